@@ -1,0 +1,33 @@
+# The two commands of the README, and a few more for developers.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test sanitize-test format clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The data files are opened by relative name, so the program runs from their folder.
+run: build
+	cd assets && ../$(BUILD)/ordinel
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize-test: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORDINEL_SANITIZE=ON -DORDINEL_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) build-asan

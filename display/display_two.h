@@ -1,0 +1,24 @@
+// The true-colour logical frame, converted on every Update to the 216-colour cube by 4 × 4 ordered
+// dithering, each logical pixel becoming a 2 × 2 block of surface pixels.
+#pragma once
+
+#include "display/display.h"
+
+// Bayer thresholds 3 × (k + 1); row i, column j is byte 4i + j.
+extern const unsigned char ditherMatrix[16];
+
+class CDisplayTwo final : public CDisplay {
+ public:
+  // Fills the colour table and the lookup tables; the frame is left as it is.
+  CDisplayTwo();
+
+  void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) override;
+  void Update(HWND window) override;
+
+  unsigned char redTerm[256];     // v div 51
+  unsigned char greenTerm[256];   // 6 × (v div 51)
+  unsigned char blueTerm[256];    // 36 × (v div 51)
+  unsigned char clampTable[512];  // min(i, 255): a value plus a threshold, saturated
+  // frame[y][x] holds blue, green, red and an unused byte.
+  unsigned char frame[200][320][4];
+};

@@ -1,0 +1,64 @@
+// What a host provides to the stand-in for the Windows services: one window, its events, the
+// presentation of 8-bit frames through a colour table, message boxes and a millisecond clock.
+// Exactly one host is linked into a program: sdl_host.cpp for the real one, headless_host.cpp for
+// tests and tools.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+enum class EventKind : std::uint8_t {
+  KeyDown,
+  KeyUp,
+  Close,  // the window's close box, or the desktop asking the program to quit
+  FocusGained,
+  FocusLost,
+  MouseMove,
+};
+
+struct Event {
+  EventKind kind;
+  int virtualKey = 0;   // Windows virtual-key code, for key events
+  bool alt = false;     // Alt held, for key events
+  bool repeat = false;  // auto-repeat of a held key
+};
+
+struct ScreenSize {
+  int width;
+  int height;
+};
+
+// The size of the screen the window would open on; 0 × 0 where there is no display.
+ScreenSize Screen();
+
+// Opens the one window with its client area at the given screen position and size, hidden.
+// False where no window can be shown.
+bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, int clientHeight);
+void ShowWindow();
+void FocusWindow();
+void CloseWindow();
+
+// Takes the next pending event without blocking; false when there is none.
+bool PollEvent(Event& event);
+// Blocks until an event is pending or Wake is called.
+void WaitEvent();
+// Ends a WaitEvent; safe from any thread.
+void Wake();
+
+// Shows width × height palette indices at the client position (x, y). pixels points at the top-left
+// index, rows are pitch bytes apart (negative for bottom-up storage); palette holds 256 entries
+// 0x00RRGGBB.
+void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette, int x, int y,
+             int width, int height);
+
+// False where no message box can be shown.
+bool ShowMessageBox(const char* caption, const char* text);
+
+// Milliseconds of a monotonic clock, wrapping at 2^32.
+std::uint32_t Ticks();
+
+// Releases whatever the host holds; called once when the program ends.
+void Shutdown();
+
+}  // namespace host

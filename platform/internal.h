@@ -1,0 +1,15 @@
+// Shared between the stand-in's own files; the program never includes this.
+#pragma once
+
+#include "platform/win32.h"
+
+namespace platform {
+
+// True while the handle names a window that has not been destroyed.
+bool IsWindow(HWND window);
+
+// Forget every window, class, queued message and graphics object, as at process start.
+void ResetUser();
+void ResetGdi();
+
+}  // namespace platform

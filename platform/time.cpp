@@ -1,0 +1,6 @@
+#include "platform/host.h"
+#include "platform/win32.h"
+
+DWORD WINAPI GetTickCount() {
+  return host::Ticks();
+}
