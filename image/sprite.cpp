@@ -1,0 +1,36 @@
+#include "image/sprite.h"
+
+#include <algorithm>
+
+void CSprite::Draw(CDisplay* display, const CBMPImage* image, bool transparent, SpriteKey key) {
+  width = image->width;
+  height = image->height;
+  // A frame outside the strip draws nothing.
+  if (frameCount < 1 || frame < 0 || frame >= frameCount) {
+    return;
+  }
+  const int frameWidth = width / frameCount;
+  if (visible == 0 || x + frameWidth <= 0 || y + height <= 0 || x >= display->width ||
+      y >= display->height) {
+    return;
+  }
+  const int left = std::max(x, 0);
+  const int right = std::min(x + frameWidth, display->width);
+  const int top = std::max(y, 0);
+  const int bottom = std::min(y + height, display->height);
+  // Destination pixel (X, Y) shows image pixel (frame × frameWidth + X − x, Y − y).
+  const int firstColumn = frame * frameWidth - x;
+  for (int row = top; row < bottom; ++row) {
+    const unsigned char* source = image->rows[row - y];
+    for (int column = left; column < right; ++column) {
+      const unsigned char* pixel = source + 3 * (firstColumn + column);
+      const unsigned char blue = pixel[0];
+      const unsigned char green = pixel[1];
+      const unsigned char red = pixel[2];
+      if (transparent && blue == key.blue && green == key.green && red == key.red) {
+        continue;
+      }
+      display->PutPixel(column, row, red, green, blue);
+    }
+  }
+}
