@@ -1,4 +1,5 @@
 // Start-up, the fixed sequence of effects, and shutdown.
+#include "app/effect_sequence.h"
 #include "app/window.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
@@ -7,13 +8,6 @@
 namespace {
 
 constexpr int effectSeconds = 17;
-
-// Prepares the effect and runs it for the whole budget; false when the user quit.
-template <typename Effect>
-bool InitAndRun(Effect* effect, CWindow* window, CDisplayTwo* display) {
-  effect->Init(display);
-  return effect->Run(window, display, effectSeconds);
-}
 
 }  // namespace
 
@@ -28,8 +22,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
 
   blobEffect = new CBlobEffect;
 
-  // The first effect that returns false ends the sequence.
-  InitAndRun(blobEffect, window, display);
+  RunSequence(window, display, effectSeconds, blobEffect);
 
   delete display;
   delete window;

@@ -16,6 +16,7 @@ struct Scheduled {
 struct State {
   std::mutex mutex;
   std::uint32_t now = 0;
+  std::uint32_t lastRead = 0;
   std::uint32_t step = 1;
   std::deque<Scheduled> events;  // in order of time; equal times in order of scheduling
   bool woken = false;
@@ -54,6 +55,7 @@ void Reset() {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
   state.now = 0;
+  state.lastRead = 0;
   state.step = 1;
   state.events.clear();
   state.woken = false;
@@ -266,7 +268,7 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
     if (state.keep == 0 && !state.onPresent) {
       return;
     }
-    frame.tick = state.now;
+    frame.tick = state.lastRead;
     callback = state.onPresent;
   }
   frame.x = x;
@@ -303,9 +305,9 @@ bool ShowMessageBox(const char* caption, const char* text) {
 std::uint32_t Ticks() {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  const std::uint32_t now = state.now;
+  state.lastRead = state.now;
   state.now += state.step;
-  return now;
+  return state.lastRead;
 }
 
 void Shutdown() {}

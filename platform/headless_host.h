@@ -15,7 +15,7 @@
 namespace headless {
 
 struct Frame {
-  std::uint32_t tick = 0;  // the clock when it was presented
+  std::uint32_t tick = 0;  // the last clock reading before it was presented
   int x = 0;
   int y = 0;
   int width = 0;

@@ -1,0 +1,251 @@
+// The frame loop shared by every effect, the effect sequence and the start-up failure path, run on
+// the headless host with small effects of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/effect_sequence.h"
+#include "app/run_protocol.h"
+#include "app/window.h"
+#include "display/display_two.h"
+#include "platform/headless_host.h"
+#include "platform/testing.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);
+
+namespace {
+
+host::Event Key(host::EventKind kind, int virtualKey) {
+  return host::Event{kind, virtualKey};
+}
+const host::Event kEscapeDown = Key(host::EventKind::KeyDown, VK_ESCAPE);
+const host::Event kEscapeUp = Key(host::EventKind::KeyUp, VK_ESCAPE);
+const host::Event kClose{host::EventKind::Close};
+const host::Event kMouse{host::EventKind::MouseMove};
+const host::Event kFocusLost{host::EventKind::FocusLost};
+
+// Counts what the loop asks of it; every frame is white, so the black closing frame stands out.
+struct TestEffect {
+  int inits = 0;
+  int prepares = 0;
+  int frames = 0;
+  std::function<void()> onInit;
+
+  void Init(CDisplay* /*display*/) {
+    ++inits;
+    if (onInit) {
+      onInit();
+    }
+  }
+  bool Run(CWindow* window, CDisplay* display, int seconds) {
+    return RunFrames(
+        window, display, seconds, [&] { ++prepares; },
+        [&] {
+          ++frames;
+          display->Clear(255, 255, 255);
+        });
+  }
+};
+
+bool Black(const headless::Frame& frame) {
+  for (std::uint8_t index : frame.indices) {
+    if (index != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class RunProtocolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(0); }
+
+  // Starts afresh with the tick counter at the given value.
+  void Start(std::uint32_t ticks) {
+    display.reset();
+    window.reset();
+    platform::Reset();
+    headless::Reset();
+    headless::SetTicks(ticks);
+    std::memset(keyState, 0, sizeof keyState);
+    appActive = false;
+    window = std::make_unique<CWindow>("Ordinel", 640, 400);
+    display = std::make_unique<CDisplayTwo>();
+    display->Create();
+  }
+
+  // Runs two test effects in sequence with the given budget.
+  bool RunTwo(int seconds) {
+    return RunSequence(window.get(), display.get(), seconds, &first, &second);
+  }
+
+  std::unique_ptr<CWindow> window;
+  std::unique_ptr<CDisplayTwo> display;
+  TestEffect first;
+  TestEffect second;
+};
+
+struct Case {
+  std::string name;
+  std::uint32_t startTicks;
+  int seconds;
+  std::function<void(TestEffect&)> script;  // arranges events before the run
+  bool result;
+  int frames;    // drawn by the first effect; -1 where only a range is known
+  int presents;  // of the whole run
+  bool blackLast;
+  bool secondRuns;
+};
+
+class ProtocolCases : public RunProtocolTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ProtocolCases, EndsAsThePumpAndBudgetSay) {
+  const Case& c = GetParam();
+  Start(c.startTicks);
+  c.script(first);
+  const bool result = RunTwo(c.seconds);
+  EXPECT_EQ(result, c.result);
+  if (c.frames >= 0) {
+    EXPECT_EQ(first.frames, c.frames);
+  }
+  EXPECT_EQ(first.prepares, 1);
+  EXPECT_EQ(headless::PresentCount(), static_cast<std::size_t>(c.presents));
+  if (c.presents > 0) {
+    EXPECT_EQ(Black(headless::Frames().back()), c.blackLast);
+  }
+  EXPECT_EQ(second.inits, c.secondRuns ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProtocolCases,
+    ::testing::Values(
+        // Escape pressed while the effect runs: false at once, no black frame, nothing after it.
+        Case{"EscapeDuringRun", 0, 17,
+             [](TestEffect&) { headless::ScheduleEvent(headless::Now() + 45, kEscapeDown); }, false,
+             5, 5, false, false},
+        // Pressed during Init: the first pump step of the following Run takes it, before drawing.
+        Case{"EscapeDuringInit", 0, 17,
+             [](TestEffect& effect) { effect.onInit = [] { headless::PushEvent(kEscapeDown); }; },
+             false, 0, 0, false, false},
+        // Down and up both queued between two steps: one message a step, so the down is seen.
+        Case{"PressAndReleaseBetweenSteps", 0, 17,
+             [](TestEffect&) {
+               headless::PushEvent(kEscapeDown);
+               headless::PushEvent(kEscapeUp);
+             },
+             false, 0, 0, false, false},
+        // The close box: the pass that handles it still draws; presenting to the destroyed window
+        // shows nothing; the next step takes the quit message.
+        Case{"CloseBox", 0, 17, [](TestEffect&) { headless::PushEvent(kClose); }, false, 1, 0,
+             false, false},
+        // A budget of 0: exactly one frame, then the black one.
+        Case{"ZeroBudget", 0, 0, [](TestEffect&) {}, true, 1, 4, true, true},
+        // The whole budget: 100 paced frames a second, then black; the next effect follows.
+        Case{"FullBudget", 0, 1, [](TestEffect&) {}, true, 100, 202, true, true},
+        // The tick counter wraps during the run: the 32-bit difference keeps the budget right.
+        Case{"TickWrap", 0xFFFFFFFFu - 300, 1, [](TestEffect&) {}, true, 100, 202, true, true},
+        // Fifty messages ahead of Escape are worked off one a frame.
+        Case{"Flood", 0, 17,
+             [](TestEffect&) {
+               for (int i = 0; i < 50; ++i) {
+                 headless::PushEvent(kMouse);
+               }
+               headless::PushEvent(kEscapeDown);
+             },
+             false, 50, 50, false, false}),
+    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+TEST_F(RunProtocolTest, InactiveApplicationAdvancesOnlyWhenMessagesArrive) {
+  headless::PushEvent(kFocusLost);
+  const std::uint32_t start = headless::Now();
+  // Nothing arrives for long stretches; the budget keeps running meanwhile.
+  for (std::uint32_t s = 1; s <= 6; ++s) {
+    headless::ScheduleEvent(start + 1000u * s, kMouse);
+  }
+  EXPECT_TRUE(RunSequence(window.get(), display.get(), 5, &first));
+  EXPECT_FALSE(appActive);
+  // One frame for the focus change, then one on waking and one on dispatching each arrival; the
+  // frame drawn on waking at 5 s is the last.
+  EXPECT_EQ(first.frames, 1 + 2 * 4 + 1);
+  EXPECT_GE(headless::Now() - start, 5000u);
+}
+
+TEST_F(RunProtocolTest, KeysAreRecordedAndSystemKeysAreNot) {
+  const int letter = 'A';
+  headless::PushEvent(Key(host::EventKind::KeyDown, letter));
+  headless::PushEvent(host::Event{host::EventKind::KeyDown, letter, false, true});
+  headless::PushEvent(host::Event{host::EventKind::KeyDown, 'B', true});
+  EXPECT_TRUE(window->HandleMessages());
+  EXPECT_TRUE(window->HandleMessages());
+  EXPECT_EQ(keyState[letter], 1) << "auto-repeat leaves the key down";
+  EXPECT_TRUE(window->HandleMessages());
+  EXPECT_EQ(keyState['B'], 0) << "a key with Alt is a system key";
+  headless::PushEvent(Key(host::EventKind::KeyUp, letter));
+  EXPECT_TRUE(window->HandleMessages());
+  EXPECT_EQ(keyState[letter], 0);
+}
+
+TEST_F(RunProtocolTest, AltF4ClosesTheWindowAndQuits) {
+  headless::PushEvent(host::Event{host::EventKind::KeyDown, VK_F4, true});
+  EXPECT_TRUE(window->HandleMessages());
+  EXPECT_FALSE(headless::Window().open);
+  EXPECT_FALSE(window->HandleMessages());
+}
+
+TEST_F(RunProtocolTest, EmptyQueueWhileActiveReturnsAtOnce) {
+  ASSERT_TRUE(appActive) << "showing the window makes it active";
+  const std::uint32_t before = headless::Now();
+  EXPECT_TRUE(window->HandleMessages());
+  EXPECT_EQ(headless::Now(), before);
+}
+
+TEST(WindowTest, OpensCentredWithTheAskedClientArea) {
+  platform::Reset();
+  headless::Reset();
+  headless::SetScreen(1025, 769);
+  CWindow window("Ordinel", 640, 400);
+  const headless::WindowState state = headless::Window();
+  EXPECT_TRUE(state.open && state.visible && state.focused);
+  EXPECT_EQ(state.title, "Ordinel");
+  EXPECT_EQ(state.width, 640);
+  EXPECT_EQ(state.height, 400);
+  // The outer rectangle is centred with rounding down; the client area lies inside its frame.
+  const int outerWidth = 640 + 2 * GetSystemMetrics(SM_CXDLGFRAME);
+  const int outerHeight =
+      400 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION);
+  EXPECT_EQ(state.x, (1025 - outerWidth) / 2 + GetSystemMetrics(SM_CXDLGFRAME));
+  EXPECT_EQ(state.y, (769 - outerHeight) / 2 + GetSystemMetrics(SM_CYDLGFRAME) +
+                         GetSystemMetrics(SM_CYCAPTION));
+}
+
+TEST(WinMainTest, NoDisplayReportsTheWindowAndEndsAtTheFirstPumpStep) {
+  platform::Reset();
+  headless::Reset();
+  headless::SetDisplayAvailable(false);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+  const std::string written = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].caption, "Error");
+  EXPECT_EQ(headless::MessageBoxes()[0].text, "Couldn`t create window");
+  EXPECT_NE(written.find("Couldn`t create window"), std::string::npos);
+  EXPECT_EQ(headless::PresentCount(), 0u);
+}
+
+TEST(WinMainTest, EscapeEndsTheSequenceAndShutsDown) {
+  platform::Reset();
+  headless::Reset();
+  headless::ScheduleEvent(500, kEscapeDown);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_GT(headless::PresentCount(), 10u);
+  EXPECT_FALSE(Black(headless::Frames().back()));
+  EXPECT_FALSE(headless::Window().open);
+  WNDCLASSA unused;
+  EXPECT_EQ(GetClassInfoA(GetModuleHandleA(nullptr), "CWindow", &unused), FALSE)
+      << "the class is unregistered";
+}
+
+}  // namespace
