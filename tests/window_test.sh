@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Runs the real program in a real window on an X server of its own and ends it as a user would.
+#   window_test.sh PROGRAM ASSETS MODE
+# MODE: escape    - press Escape in the window
+#       alt-f4    - press Alt+F4 in the window (no window manager: the program's own handling)
+#       wm-close  - close it through a window manager (openbox, wmctrl -c)
+#       no-display - start it with no display at all: it reports the window and ends
+# Exit 0 when the program behaved, 77 when a tool this test needs is missing.
+set -euo pipefail
+
+program=$(realpath "$1")
+assets=$(realpath "$2")
+mode=$3
+
+for tool in Xvfb xdotool xwininfo import convert openbox wmctrl; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Waits up to 10 s for the program to end and checks that it ended with status 0.
+expect_clean_exit() {
+  local pid=$1 status=0
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end within 10 s"
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
+if [ "$mode" = no-display ]; then
+  (cd "$assets" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program") \
+    2>"$work/stderr" &
+  pid=$!
+  pids+=("$pid")
+  expect_clean_exit "$pid"
+  grep -q 'Couldn`t create window' "$work/stderr" || fail "no report: $(cat "$work/stderr")"
+  grep -q 'Error' "$work/stderr" || fail "no caption: $(cat "$work/stderr")"
+  echo "ok: no display reported, exit 0"
+  exit 0
+fi
+
+# An X server of our own; it picks a free display number and tells it on a descriptor.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=("$!")
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+if [ "$mode" = wm-close ]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=("$!")
+  sleep 0.5
+fi
+
+(cd "$assets" && exec "$program") >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+pids+=("$pid")
+
+window=$(timeout 10 xdotool search --sync --name '^Ordinel$' | head -n1) ||
+  fail "no window titled Ordinel appeared"
+geometry=$(xwininfo -id "$window")
+width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+[ "$width" = 640 ] && [ "$height" = 400 ] || fail "client area ${width}x${height}"
+
+# Let frames be shown, then check that every pixel of the client area is a palette colour (each
+# channel one of the six levels) and that the picture is not all black.
+sleep 1.5
+import -window "$window" "$work/shot.png"
+convert "$work/shot.png" -format %c histogram:info:- >"$work/colours"
+awk '
+  {
+    count = $1 + 0
+    match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/)
+    split(substr($0, RSTART + 1, RLENGTH - 1), c, ",")
+    for (i = 1; i <= 3; i++) {
+      v = c[i] + 0
+      if (v % 51 != 0) { print "not a palette colour: " $0; bad = 1 }
+    }
+    total += count
+    if (c[1] + c[2] + c[3] > 0) lit += count
+  }
+  END {
+    if (total != 640 * 400) { print "pixels: " total; bad = 1 }
+    if (lit < total / 10) { print "the picture is (nearly) black: " lit " lit pixels"; bad = 1 }
+    exit bad
+  }' "$work/colours" || fail "screenshot check"
+
+case "$mode" in
+  escape)
+    xdotool windowfocus --sync "$window" key Escape
+    ;;
+  alt-f4)
+    xdotool windowfocus --sync "$window" key alt+F4
+    ;;
+  wm-close)
+    wmctrl -c Ordinel
+    ;;
+  *)
+    fail "unknown mode $mode"
+    ;;
+esac
+expect_clean_exit "$pid"
+echo "ok: window 640x400, palette colours only, ended by $mode with exit 0"

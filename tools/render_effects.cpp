@@ -1,0 +1,38 @@
+#include "tools/render_effects.h"
+
+#include <memory>
+
+#include "effects/blob_effect.h"
+
+namespace tools {
+
+namespace {
+
+// One entry for an effect class: the object is made on first use and lives as long as the tool.
+template <typename Effect>
+RenderEffect Entry(std::string_view name, int readingsBeforeFirst, int readingsBeforeEach) {
+  auto effect = std::make_shared<std::unique_ptr<Effect>>();
+  auto get = [effect]() -> Effect& {
+    if (!*effect) {
+      *effect = std::make_unique<Effect>();
+    }
+    return **effect;
+  };
+  return RenderEffect{name, readingsBeforeFirst, readingsBeforeEach,
+                      [get](CDisplay* display) { get().Init(display); },
+                      [get](CWindow* window, CDisplay* display, int seconds) {
+                        return get().Run(window, display, seconds);
+                      }};
+}
+
+}  // namespace
+
+const std::vector<RenderEffect>& RenderEffects() {
+  static const std::vector<RenderEffect> effects = {
+      // The start reading, then one reading a frame for the animation.
+      Entry<CBlobEffect>("blob", 1, 0),
+  };
+  return effects;
+}
+
+}  // namespace tools

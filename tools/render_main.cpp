@@ -1,0 +1,190 @@
+// ordinel-render: frames of one effect, drawn by the effect's own code on the headless host.
+//   ordinel-render EFFECT --out DIR [--assets DIR] [--tick MS] [--frames N] [--seed S]
+// For every frame k: DIR/frame-k.ppm (the logical frame before the dither), DIR/screen-k.pgm (the
+// surface's palette indices) and DIR/screen-k.png (the surface as the window shows it).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/random.h"
+#include "app/window.h"
+#include "display/display_two.h"
+#include "platform/headless_host.h"
+#include "platform/testing.h"
+#include "tools/arguments.h"
+#include "tools/frame_files.h"
+#include "tools/render_effects.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitUsage = 2;
+// A budget that the frames asked for never use up: about 23 days of virtual time.
+constexpr int kNoBudget = 2'000'000;
+constexpr int kFrameInterval = 10;
+
+struct Options {
+  const tools::RenderEffect* effect = nullptr;
+  fs::path out;
+  fs::path assets = ORDINEL_ASSETS_DIR;
+  std::uint32_t tick = 0;
+  std::uint32_t frames = 1;
+  std::uint32_t seed = 1;
+};
+
+std::string EffectNames() {
+  std::string names;
+  for (const tools::RenderEffect& effect : tools::RenderEffects()) {
+    names += names.empty() ? "" : ", ";
+    names += effect.name;
+  }
+  return names;
+}
+
+Options Parse(int argc, char** argv) {
+  Options options;
+  bool haveOut = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.starts_with("--")) {
+      if (argument != "--out" && argument != "--assets" && argument != "--tick" &&
+          argument != "--frames" && argument != "--seed") {
+        throw tools::UsageError{"unknown option " + argument};
+      }
+      if (i + 1 == argc) {
+        throw tools::UsageError{argument + " needs a value"};
+      }
+      const std::string value = argv[++i];
+      auto number = [&](std::uint64_t minimum) {
+        auto parsed = tools::ParseNumber(value, minimum, UINT32_MAX);
+        if (!parsed) {
+          throw tools::UsageError{argument + " takes a whole number from " +
+                                  std::to_string(minimum) + " to " + std::to_string(UINT32_MAX) +
+                                  ", not '" + value + "'"};
+        }
+        return static_cast<std::uint32_t>(*parsed);
+      };
+      if (argument == "--out") {
+        options.out = value;
+        haveOut = true;
+      } else if (argument == "--assets") {
+        options.assets = value;
+      } else if (argument == "--tick") {
+        options.tick = number(0);
+      } else if (argument == "--frames") {
+        options.frames = number(1);
+      } else {
+        options.seed = number(0);
+      }
+    } else if (options.effect == nullptr) {
+      for (const tools::RenderEffect& effect : tools::RenderEffects()) {
+        if (effect.name == argument) {
+          options.effect = &effect;
+        }
+      }
+      if (options.effect == nullptr) {
+        throw tools::UsageError{"unknown effect '" + argument + "' (one of " + EffectNames() + ")"};
+      }
+    } else {
+      throw tools::UsageError{"unexpected argument '" + argument + "'"};
+    }
+  }
+  if (options.effect == nullptr) {
+    throw tools::UsageError{"no effect given (one of " + EffectNames() + ")"};
+  }
+  if (!haveOut) {
+    throw tools::UsageError{"no output folder given (--out DIR)"};
+  }
+  return options;
+}
+
+// Makes the folder and proves that a file can be written in it.
+void PrepareOutput(const fs::path& out) {
+  std::error_code error;
+  fs::create_directories(out, error);
+  if (error) {
+    throw tools::UsageError{"cannot make the output folder " + out.string() + ": " +
+                            error.message()};
+  }
+  const fs::path probe = out / ".ordinel-render-probe";
+  const bool writable = std::ofstream(probe).good();
+  fs::remove(probe, error);
+  if (!writable) {
+    throw tools::UsageError{"cannot write in the output folder " + out.string()};
+  }
+}
+
+std::string Numbered(const char* stem, std::uint32_t k, const char* extension) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s-%04u.%s", stem, k, extension);
+  return name;
+}
+
+int Render(const Options& options) {
+  const fs::path out = fs::absolute(options.out);
+  PrepareOutput(out);
+  std::error_code error;
+  fs::current_path(options.assets, error);
+  if (error) {
+    throw tools::UsageError{"cannot open the assets folder " + options.assets.string() + ": " +
+                            error.message()};
+  }
+
+  platform::Reset();
+  headless::Reset();
+  headless::KeepFrames(0);
+  ResetRandom();
+  OverrideRandomSeed(options.seed);
+
+  const tools::RenderEffect& effect = *options.effect;
+  CWindow window("Ordinel", 640, 400);
+  auto display = std::make_unique<CDisplayTwo>();
+  display->Create();
+  effect.init(display.get());
+
+  std::uint32_t k = 0;
+  std::string failed;
+  headless::OnPresent([&](const headless::Frame& frame) {
+    const bool written =
+        tools::WriteFramePpm(out / Numbered("frame", k, "ppm"), &display->frame[0][0][0],
+                             display->width, display->height) &&
+        tools::WriteIndexPgm(out / Numbered("screen", k, "pgm"), frame.indices, frame.width,
+                             frame.height) &&
+        tools::WriteIndexPng(out / Numbered("screen", k, "png"), frame.indices, frame.width,
+                             frame.height, frame.palette);
+    if (!written && failed.empty()) {
+      failed = "cannot write frame " + std::to_string(k) + " in " + out.string();
+    }
+    ++k;
+    if (k == options.frames || !failed.empty()) {
+      headless::PushEvent(host::Event{host::EventKind::KeyDown, VK_ESCAPE});
+    } else if (effect.readingsBeforeEach >= 0) {
+      // The budget reading and the frame's own readings come before the one that animates it.
+      headless::SetTicks(options.tick + kFrameInterval * k - 1 -
+                         static_cast<std::uint32_t>(effect.readingsBeforeEach));
+    }
+  });
+  headless::SetTicks(options.tick - static_cast<std::uint32_t>(effect.readingsBeforeFirst));
+  effect.run(&window, display.get(), kNoBudget);
+  headless::OnPresent(nullptr);
+
+  if (!failed.empty()) {
+    throw tools::UsageError{failed};
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Render(Parse(argc, argv));
+  } catch (const tools::UsageError& error) {
+    std::fprintf(stderr, "ordinel-render: %s\n", error.message.c_str());
+    return kExitUsage;
+  }
+}
