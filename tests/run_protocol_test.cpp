@@ -100,6 +100,8 @@ struct Case {
   bool secondRuns;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ProtocolCases : public RunProtocolTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ProtocolCases, EndsAsThePumpAndBudgetSay) {

@@ -16,6 +16,10 @@ for tool in Xvfb xdotool xwininfo import convert openbox wmctrl; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
+# In a sanitizer build, leaks are checked by the headless tests: the display libraries that SDL
+# loads and unloads again leave allocations behind whose stacks can no longer be named.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
