@@ -196,4 +196,20 @@ TEST_F(DisplayTest, RowTablesAddressTheTwoSurfaceRowsOfEachLogicalRow) {
   }
 }
 
+TEST_F(DisplayTest, WithoutASurfaceItReportsAndQuitsAndNeverWritesThroughNullRows) {
+  CDisplayTwo display;
+  display.bitmapInfo->bmiHeader.biBitCount = 7;  // a description no section can be made from
+  testing::internal::CaptureStderr();
+  display.Create();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(display.surfaceBits, nullptr);
+  EXPECT_EQ(display.evenRows, nullptr);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].caption, "Error");
+  Convert(display, 255, 255, 255);
+  MSG msg;
+  ASSERT_NE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE), FALSE);
+  EXPECT_EQ(msg.message, WM_QUIT);
+}
+
 }  // namespace

@@ -100,7 +100,9 @@ struct Case {
   bool secondRuns;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ProtocolCases : public RunProtocolTest, public ::testing::WithParamInterface<Case> {};
 
