@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test sanitize-test format clean
+.PHONY: all deps build run test sanitize-test lint format clean
 
 all: build
 
@@ -25,6 +25,12 @@ sanitize-test: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORDINEL_SANITIZE=ON -DORDINEL_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# Static checks of the program's own code; any finding fails.
+LINT_DIRS = app display image effects torus platform tools
+lint: build
+	run-clang-tidy -p $(BUILD) -quiet $(addsuffix /,$(LINT_DIRS)) >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
+	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(LINT_DIRS))
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,5 +1,6 @@
 #include "display/display.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -44,7 +45,7 @@ void CDisplay::Create() {
     oddRows.reset(new unsigned char*[height]);
     const int rowBytes = 2 * width;
     for (int y = 0; y < height; ++y) {
-      evenRows[y] = surfaceBits + y * 2 * rowBytes;
+      evenRows[y] = surfaceBits + static_cast<std::ptrdiff_t>(y) * 2 * rowBytes;
       oddRows[y] = evenRows[y] + rowBytes;
     }
   }

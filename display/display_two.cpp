@@ -21,6 +21,8 @@ int Threshold(int surfaceX, int surfaceY) {
 
 }  // namespace
 
+// The frame is left as it is: the first effect clears it before anything is converted.
+// cppcheck-suppress uninitMemberVar
 CDisplayTwo::CDisplayTwo() {
   // Entry 36b + 6g + r of the colour cube holds the levels 51b, 51g, 51r.
   for (int b = 0; b < 6; ++b) {
@@ -82,8 +84,10 @@ void CDisplayTwo::Update(HWND window) {
         };
         const auto upper = static_cast<std::uint16_t>(index(t[0]) | (index(t[1]) << 8));
         const auto lower = static_cast<std::uint16_t>(index(t[2]) | (index(t[3]) << 8));
-        std::memcpy(even + 2 * x, &upper, sizeof upper);
-        std::memcpy(odd + 2 * x, &lower, sizeof lower);
+        std::memcpy(even, &upper, sizeof upper);
+        std::memcpy(odd, &lower, sizeof lower);
+        even += 2;
+        odd += 2;
       }
     }
   }

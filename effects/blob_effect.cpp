@@ -23,8 +23,8 @@ void CBlobEffect::Init(CDisplay* /*display*/) {
 
 BlobPoint CBlobEffect::Point(int p, std::uint32_t t, int frameWidth, int frameHeight) const {
   // a × t stays below 2^31 for every t, since t < 2^32 / 19 and no multiplier exceeds 7.
-  const std::uint32_t a = static_cast<std::uint32_t>(blobFrequencies[p][0]);
-  const std::uint32_t b = static_cast<std::uint32_t>(blobFrequencies[p][1]);
+  const auto a = static_cast<std::uint32_t>(int{blobFrequencies[p][0]});
+  const auto b = static_cast<std::uint32_t>(int{blobFrequencies[p][1]});
   // Integer division truncates toward zero, as the scaling of the sines needs.
   const int x = sineTable[(a * t) % kTableSize] * 120 / 16384 + frameWidth / 2;
   const int y = sineTable[(b * t) % kTableSize] * 55 / 16384 + frameHeight / 2;

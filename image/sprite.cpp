@@ -1,6 +1,7 @@
 #include "image/sprite.h"
 
 #include <algorithm>
+#include <cstddef>
 
 void CSprite::Draw(CDisplay* display, const CBMPImage* image, bool transparent, SpriteKey key) {
   width = image->width;
@@ -23,7 +24,7 @@ void CSprite::Draw(CDisplay* display, const CBMPImage* image, bool transparent, 
   for (int row = top; row < bottom; ++row) {
     const unsigned char* source = image->rows[row - y];
     for (int column = left; column < right; ++column) {
-      const unsigned char* pixel = source + 3 * (firstColumn + column);
+      const unsigned char* pixel = source + 3 * static_cast<std::ptrdiff_t>(firstColumn + column);
       const unsigned char blue = pixel[0];
       const unsigned char green = pixel[1];
       const unsigned char red = pixel[2];

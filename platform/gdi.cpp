@@ -86,11 +86,11 @@ HDC WINAPI CreateCompatibleDC(HDC /*dc*/) {
 BOOL WINAPI DeleteDC(HDC dc) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  DeviceContext* context = Find<DeviceContext>(state, Key(dc));
+  auto* context = Find<DeviceContext>(state, Key(dc));
   if (context == nullptr) {
     return FALSE;
   }
-  if (Bitmap* bitmap = Find<Bitmap>(state, context->selected); bitmap != nullptr) {
+  if (auto* bitmap = Find<Bitmap>(state, context->selected); bitmap != nullptr) {
     bitmap->selectedInto = 0;
   }
   state.objects.erase(Key(dc));
@@ -144,8 +144,8 @@ HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, 
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  DeviceContext* context = Find<DeviceContext>(state, Key(dc));
-  Bitmap* bitmap = Find<Bitmap>(state, Key(object));
+  auto* context = Find<DeviceContext>(state, Key(dc));
+  auto* bitmap = Find<Bitmap>(state, Key(object));
   if (context == nullptr || (bitmap == nullptr && Key(object) != kStockBitmap)) {
     return nullptr;
   }
@@ -153,7 +153,7 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     return nullptr;  // a bitmap is selected into one context at a time
   }
   const std::uintptr_t previous = context->selected;
-  if (Bitmap* old = Find<Bitmap>(state, previous); old != nullptr) {
+  if (auto* old = Find<Bitmap>(state, previous); old != nullptr) {
     old->selectedInto = 0;
   }
   context->selected = Key(object);
@@ -166,7 +166,7 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  Bitmap* bitmap = Find<Bitmap>(state, Key(object));
+  auto* bitmap = Find<Bitmap>(state, Key(object));
   if (bitmap == nullptr || bitmap->selectedInto != 0) {
     return FALSE;  // unknown, a context, or still selected into one
   }
@@ -177,7 +177,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
 int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  Bitmap* bitmap = Find<Bitmap>(state, Key(object));
+  auto* bitmap = Find<Bitmap>(state, Key(object));
   if (bitmap == nullptr) {
     return 0;
   }
@@ -226,7 +226,7 @@ HDC WINAPI GetDC(HWND window) {
 int WINAPI ReleaseDC(HWND /*window*/, HDC dc) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  DeviceContext* context = Find<DeviceContext>(state, Key(dc));
+  auto* context = Find<DeviceContext>(state, Key(dc));
   if (context == nullptr || context->window == nullptr) {
     return 0;
   }
@@ -238,13 +238,13 @@ BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC sou
                    int sourceY, DWORD rop) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  DeviceContext* target = Find<DeviceContext>(state, Key(destination));
-  DeviceContext* memory = Find<DeviceContext>(state, Key(source));
+  auto* target = Find<DeviceContext>(state, Key(destination));
+  auto* memory = Find<DeviceContext>(state, Key(source));
   if (rop != SRCCOPY || target == nullptr || memory == nullptr ||
       !platform::IsWindow(target->window)) {
     return FALSE;
   }
-  Bitmap* bitmap = Find<Bitmap>(state, memory->selected);
+  auto* bitmap = Find<Bitmap>(state, memory->selected);
   if (bitmap == nullptr || bitmap->section.bitsPerPixel != 8) {
     return FALSE;
   }

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libfluidsynth-dev fluid-soundfont-gm libpng-dev
   googletest libgtest-dev libbenchmark-dev
+  clang-tidy cppcheck
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick
   ffmpeg
 )

@@ -62,9 +62,10 @@ Options Parse(int argc, char** argv) {
       auto number = [&](std::uint64_t minimum) {
         auto parsed = tools::ParseNumber(value, minimum, UINT32_MAX);
         if (!parsed) {
-          throw tools::UsageError{argument + " takes a whole number from " +
-                                  std::to_string(minimum) + " to " + std::to_string(UINT32_MAX) +
-                                  ", not '" + value + "'"};
+          std::string message = argument + " takes a whole number from ";
+          message += std::to_string(minimum) + " to " + std::to_string(UINT32_MAX);
+          message += ", not '" + value + "'";
+          throw tools::UsageError{message};
         }
         return static_cast<std::uint32_t>(*parsed);
       };
