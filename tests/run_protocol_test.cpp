@@ -14,7 +14,6 @@
 #include "platform/headless_host.h"
 #include "platform/testing.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);
 
 namespace {
 

@@ -1,0 +1,306 @@
+// ordinel-capture: the whole demo as a video with its music.
+//   ordinel-capture --out FILE.mp4 [--assets DIR] [--seconds S] [--seed S]
+// The real sequence runs on the headless host in virtual time; every 10 ms of it becomes one video
+// frame (100 per second, the pace the display allows) and the music is rendered offline beside it.
+// ffmpeg encodes the frames, then muxes them with the sound; the output appears only when both
+// steps succeeded.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/random.h"
+#include "platform/headless_host.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+#include "tools/arguments.h"
+#include "tools/child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitFailed = 1;
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
+constexpr std::uint32_t kFrameInterval = 10;
+// Five effects of 17 s each.
+constexpr std::uint32_t kDemoSeconds = 85;
+
+struct Options {
+  fs::path out;
+  fs::path assets = ORDINEL_ASSETS_DIR;
+  std::uint32_t seconds = 0;  // 0: the whole demo
+  std::uint32_t seed = 1;
+};
+
+Options Parse(int argc, char** argv) {
+  Options options;
+  bool haveOut = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument != "--out" && argument != "--assets" && argument != "--seconds" &&
+        argument != "--seed") {
+      throw tools::UsageError{
+          (argument.starts_with("--") ? "unknown option " : "unexpected argument ") + argument};
+    }
+    if (i + 1 == argc) {
+      throw tools::UsageError{argument + " needs a value"};
+    }
+    const std::string value = argv[++i];
+    auto number = [&](std::uint64_t minimum, std::uint64_t maximum) {
+      auto parsed = tools::ParseNumber(value, minimum, maximum);
+      if (!parsed) {
+        std::string message = argument + " takes a whole number from ";
+        message += std::to_string(minimum) + " to " + std::to_string(maximum);
+        message += ", not '" + value + "'";
+        throw tools::UsageError{message};
+      }
+      return static_cast<std::uint32_t>(*parsed);
+    };
+    if (argument == "--out") {
+      options.out = value;
+      haveOut = true;
+    } else if (argument == "--assets") {
+      options.assets = value;
+    } else if (argument == "--seconds") {
+      options.seconds = number(1, 3600);
+    } else {
+      options.seed = number(0, UINT32_MAX);
+    }
+  }
+  if (!haveOut) {
+    throw tools::UsageError{"no output file given (--out FILE.mp4)"};
+  }
+  return options;
+}
+
+// A progress bar on standard error: demo time done of the total, capture speed, time left.
+class Progress {
+ public:
+  explicit Progress(std::uint32_t totalFrames)
+      : total_(totalFrames), start_(std::chrono::steady_clock::now()) {}
+
+  void Show(std::uint32_t frames) {
+    if (frames % 25 != 0 && frames != total_) {
+      return;
+    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double rate = elapsed > 0 ? frames / elapsed : 0;
+    const double left = rate > 0 ? (total_ - std::min(frames, total_)) / rate : 0;
+    constexpr int kBarWidth = 30;
+    const int filled = static_cast<int>(kBarWidth * std::min(1.0, double(frames) / total_));
+    std::fprintf(stderr, "\r[%s%s] %5.1f / %.1f s  %4.0f frames/s  %3.0f s left ",
+                 std::string(filled, '#').c_str(), std::string(kBarWidth - filled, '-').c_str(),
+                 frames / 100.0, total_ / 100.0, rate, left);
+  }
+  void Done() { std::fputc('\n', stderr); }
+
+ private:
+  std::uint32_t total_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+
+// The sound of the demo up to a moment of virtual time, as interleaved stereo floats.
+class DemoAudio {
+ public:
+  explicit DemoAudio(const fs::path& path) : file_(path, std::ios::binary) {}
+  bool Good() const { return file_.good(); }
+  // Appends the samples from the last moment up to the given one.
+  void RenderUntil(std::uint64_t milliseconds) {
+    const std::uint64_t target = milliseconds * kSampleRate / 1000;
+    if (target <= written_) {
+      return;
+    }
+    buffer_.assign(2 * (target - written_), 0.0F);
+    file_.write(reinterpret_cast<const char*>(buffer_.data()),
+                static_cast<std::streamsize>(buffer_.size() * sizeof(float)));
+    written_ = target;
+  }
+
+ private:
+  std::ofstream file_;
+  std::vector<float> buffer_;
+  std::uint64_t written_ = 0;
+};
+
+// Turns the presented frames into a steady 100 frames a second: video frame n shows the last
+// frame presented up to the end of its 10 ms, n × 10 + 10.
+class VideoFrames {
+ public:
+  VideoFrames(tools::ChildProcess& encoder, DemoAudio& audio, std::uint32_t limit)
+      : encoder_(encoder),
+        audio_(audio),
+        limit_(limit),
+        progress_(limit),
+        screen_(kWidth * kHeight * 3, 0) {}
+
+  void Presented(const headless::Frame& frame) {
+    EmitUntil(frame.tick);
+    for (std::size_t i = 0; i < frame.indices.size(); ++i) {
+      const std::uint32_t colour = frame.palette[frame.indices[i]];
+      screen_[3 * i] = static_cast<std::uint8_t>(colour >> 16);
+      screen_[3 * i + 1] = static_cast<std::uint8_t>(colour >> 8);
+      screen_[3 * i + 2] = static_cast<std::uint8_t>(colour);
+    }
+  }
+  // Emits every frame that ends before the given moment, up to the limit.
+  void EmitUntil(std::uint32_t tick) {
+    while (emitted_ < limit_ && kFrameInterval * (emitted_ + 1) < tick) {
+      Emit();
+    }
+  }
+  void Finish() {
+    while (emitted_ < limit_) {
+      Emit();
+    }
+    progress_.Done();
+  }
+  bool Failed() const { return failed_; }
+  std::uint32_t Emitted() const { return emitted_; }
+
+ private:
+  void Emit() {
+    ++emitted_;
+    failed_ = failed_ || !encoder_.Write(screen_.data(), screen_.size());
+    audio_.RenderUntil(std::uint64_t{kFrameInterval} * emitted_);
+    progress_.Show(emitted_);
+  }
+
+  tools::ChildProcess& encoder_;
+  DemoAudio& audio_;
+  std::uint32_t limit_;
+  Progress progress_;
+  std::vector<std::uint8_t> screen_;
+  std::uint32_t emitted_ = 0;
+  bool failed_ = false;
+};
+
+// A folder beside the output for the intermediate files, removed whatever happens.
+struct WorkFolder {
+  explicit WorkFolder(const fs::path& out)
+      : path(out.parent_path() / (".ordinel-capture-" + std::to_string(::getpid()))) {
+    fs::create_directories(path);
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+int Capture(const Options& options) {
+  const std::string ffmpeg = tools::FindOnPath("ffmpeg");
+  if (ffmpeg.empty()) {
+    throw tools::UsageError{"ffmpeg is not installed (Debian package ffmpeg)"};
+  }
+  const fs::path out = fs::absolute(options.out);
+  if (out.extension() != ".mp4") {
+    throw tools::UsageError{"the output must be an .mp4 file, not " + out.string()};
+  }
+  std::error_code error;
+  fs::create_directories(out.parent_path(), error);
+  if (error) {
+    throw tools::UsageError{"cannot make the folder " + out.parent_path().string() + ": " +
+                            error.message()};
+  }
+  WorkFolder work(out);
+  const fs::path video = work.path / "video.mp4";
+  const fs::path sound = work.path / "sound.f32";
+  const fs::path log = work.path / "ffmpeg.log";
+  const fs::path muxed = work.path / "muxed.mp4";
+  const fs::path assets = fs::absolute(options.assets);
+  fs::current_path(assets, error);
+  if (error) {
+    throw tools::UsageError{"cannot open the assets folder " + assets.string() + ": " +
+                            error.message()};
+  }
+
+  // Lossless H.264 of the exact palette colours, without chroma subsampling.
+  tools::ChildProcess encoder(
+      ffmpeg, {"-hide_banner", "-loglevel",
+               "error",        "-y",
+               "-f",           "rawvideo",
+               "-pix_fmt",     "rgb24",
+               "-s",           std::to_string(kWidth) + "x" + std::to_string(kHeight),
+               "-r",           "100",
+               "-i",           "-",
+               "-c:v",         "libx264",
+               "-preset",      "veryfast",
+               "-qp",          "0",
+               "-pix_fmt",     "yuv444p",
+               video.string()},
+      log.string());
+  DemoAudio audio(sound);
+  if (!encoder.Running() || !audio.Good()) {
+    throw tools::UsageError{"cannot start ffmpeg or write in " + work.path.string()};
+  }
+
+  const std::uint32_t seconds = options.seconds == 0 ? kDemoSeconds + 1 : options.seconds;
+  platform::Reset();
+  headless::Reset();
+  headless::KeepFrames(0);
+  ResetRandom();
+  OverrideRandomSeed(options.seed);
+  VideoFrames frames(encoder, audio, seconds * 100);
+  headless::OnPresent([&](const headless::Frame& frame) { frames.Presented(frame); });
+  if (options.seconds != 0) {
+    headless::ScheduleEvent(options.seconds * 1000,
+                            host::Event{host::EventKind::KeyDown, VK_ESCAPE});
+  }
+  WinMain(nullptr, nullptr, nullptr, 0);
+  headless::OnPresent(nullptr);
+  frames.Finish();
+
+  if (frames.Failed() || !encoder.Finish()) {
+    std::fprintf(stderr, "ordinel-capture: ffmpeg failed to encode the frames; see its words:\n");
+    std::ifstream words(log);
+    std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(words), {}).c_str());
+    return kExitFailed;
+  }
+  tools::ChildProcess muxer(
+      ffmpeg,
+      {"-hide_banner", "-loglevel",  "error",       "-y",           "-i",
+       video.string(), "-f",         "f32le",       "-ar",          std::to_string(kSampleRate),
+       "-ac",          "2",          "-i",          sound.string(), "-c:v",
+       "copy",         "-c:a",       "aac",         "-b:a",         "192k",
+       "-movflags",    "+faststart", muxed.string()},
+      log.string());
+  if (!muxer.Finish()) {
+    std::fprintf(stderr, "ordinel-capture: ffmpeg failed to add the sound\n");
+    return kExitFailed;
+  }
+  fs::rename(muxed, out, error);
+  if (error) {
+    std::fprintf(stderr, "ordinel-capture: cannot write %s: %s\n", out.c_str(),
+                 error.message().c_str());
+    return kExitFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A dead encoder shows as a failed write, not as a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    return Capture(Parse(argc, argv));
+  } catch (const tools::UsageError& error) {
+    std::fprintf(stderr, "ordinel-capture: %s\n", error.message.c_str());
+    return kExitUsage;
+  }
+}
