@@ -2,6 +2,9 @@
 #include "app/window.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
+#include "effects/bump_effect.h"
+#include "effects/tunnel_effect.h"
+#include "effects/wave_effect.h"
 #include "platform/win32.h"
 
 namespace {
@@ -18,7 +21,10 @@ bool InitAndRun(Effect* effect, CWindow* window, CDisplayTwo* display) {
 }  // namespace
 
 // The effects are never destroyed; they stay reachable from here until the process ends.
+CBumpEffect* bumpEffect = nullptr;
+CWaveEffect* waveEffect = nullptr;
 CBlobEffect* blobEffect = nullptr;
+CTunnelEffect* tunnelEffect = nullptr;
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/,
                    int /*show*/) {
@@ -26,10 +32,14 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   auto* display = new CDisplayTwo();
   display->Create();
 
+  bumpEffect = new CBumpEffect;
+  waveEffect = new CWaveEffect;
   blobEffect = new CBlobEffect;
+  tunnelEffect = new CTunnelEffect;
 
   // The first effect that returns false ends the sequence.
-  InitAndRun(blobEffect, window, display);
+  InitAndRun(bumpEffect, window, display) && InitAndRun(waveEffect, window, display) &&
+      InitAndRun(blobEffect, window, display) && InitAndRun(tunnelEffect, window, display);
 
   delete display;
   delete window;
