@@ -203,6 +203,19 @@ TEST_F(BumpEffectTest, MissingOrSmallImagesReadAsZeroWhereTheyHaveNoPixel) {
     EXPECT_TRUE(display->At(244, 100).Is(0, 0, 0));
     EXPECT_TRUE(display->At(245, 99).Is(0, 0, 0));
   }
+  {
+    SCOPED_TRACE("smallest colour image that covers the drawn area");
+    TestPicture coveringMap(319, 199);
+    coveringMap.Fill(255, 255, 255);
+    lightPicture.Fill(255, 0, 0);
+    relief.Fill(0, 0, 0);
+    effect.bumpImage = relief.Image();
+    effect.lightImage = lightPicture.Image();
+    effect.mapImage = coveringMap.Image();
+    effect.DrawFrame(display.get(), 0);
+    EXPECT_TRUE(display->At(1, 1).Is(252, 252, 252));
+    EXPECT_TRUE(display->At(318, 198).Is(252, 252, 252));
+  }
   EXPECT_EQ(display->outOfRange, 0);
 }
 
