@@ -3,6 +3,9 @@
 #include "app/window.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
+#include "effects/bump_effect.h"
+#include "effects/tunnel_effect.h"
+#include "effects/wave_effect.h"
 #include "platform/win32.h"
 
 namespace {
@@ -12,7 +15,10 @@ constexpr int effectSeconds = 17;
 }  // namespace
 
 // The effects are never destroyed; they stay reachable from here until the process ends.
+CBumpEffect* bumpEffect = nullptr;
+CWaveEffect* waveEffect = nullptr;
 CBlobEffect* blobEffect = nullptr;
+CTunnelEffect* tunnelEffect = nullptr;
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/,
                    int /*show*/) {
@@ -20,9 +26,12 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   auto* display = new CDisplayTwo();
   display->Create();
 
+  bumpEffect = new CBumpEffect;
+  waveEffect = new CWaveEffect;
   blobEffect = new CBlobEffect;
+  tunnelEffect = new CTunnelEffect;
 
-  RunSequence(window, display, effectSeconds, blobEffect);
+  RunSequence(window, display, effectSeconds, bumpEffect, waveEffect, blobEffect, tunnelEffect);
 
   delete display;
   delete window;

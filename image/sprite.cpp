@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 void CSprite::Draw(CDisplay* display, const CBMPImage* image, bool transparent, SpriteKey key) {
   width = image->width;
@@ -11,14 +12,17 @@ void CSprite::Draw(CDisplay* display, const CBMPImage* image, bool transparent, 
     return;
   }
   const int frameWidth = width / frameCount;
-  if (visible == 0 || x + frameWidth <= 0 || y + height <= 0 || x >= display->width ||
+  // The far edges in 64 bits: a position far off the frame must not overflow into it.
+  const std::int64_t frameRight = std::int64_t{x} + frameWidth;
+  const std::int64_t frameBottom = std::int64_t{y} + height;
+  if (visible == 0 || frameRight <= 0 || frameBottom <= 0 || x >= display->width ||
       y >= display->height) {
     return;
   }
   const int left = std::max(x, 0);
-  const int right = std::min(x + frameWidth, display->width);
+  const int right = static_cast<int>(std::min<std::int64_t>(frameRight, display->width));
   const int top = std::max(y, 0);
-  const int bottom = std::min(y + height, display->height);
+  const int bottom = static_cast<int>(std::min<std::int64_t>(frameBottom, display->height));
   // Destination pixel (X, Y) shows image pixel (frame × frameWidth + X − x, Y − y).
   const int firstColumn = frame * frameWidth - x;
   for (int row = top; row < bottom; ++row) {

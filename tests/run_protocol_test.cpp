@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -241,6 +242,8 @@ TEST(WinMainTest, NoDisplayReportsTheWindowAndEndsAtTheFirstPumpStep) {
 TEST(WinMainTest, EscapeEndsTheSequenceAndShutsDown) {
   platform::Reset();
   headless::Reset();
+  // The program opens its data files by relative name.
+  std::filesystem::current_path(ORDINEL_ASSETS_DIR);
   headless::ScheduleEvent(500, kEscapeDown);
   EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
   EXPECT_GT(headless::PresentCount(), 10u);

@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "effects/blob_effect.h"
+#include "effects/bump_effect.h"
+#include "effects/tunnel_effect.h"
+#include "effects/wave_effect.h"
 
 namespace tools {
 
@@ -30,7 +33,11 @@ RenderEffect Entry(std::string_view name, int readingsBeforeFirst, int readingsB
 const std::vector<RenderEffect>& RenderEffects() {
   static const std::vector<RenderEffect> effects = {
       // The start reading, then one reading a frame for the animation.
+      Entry<CBumpEffect>("bump", 1, 0),
+      Entry<CWaveEffect>("wave", 1, 0),
       Entry<CBlobEffect>("blob", 1, 0),
+      // The uptime reading comes first; later frames advance by their own count.
+      Entry<CTunnelEffect>("tunnel", 0, -1),
   };
   return effects;
 }

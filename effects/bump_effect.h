@@ -1,0 +1,39 @@
+// A spot of light circling over a relief picture: the height gradient at each pixel and its
+// offset from the light select a brightness in the light image, which scales the colour image.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/window.h"
+#include "display/display.h"
+#include "image/bmp_image.h"
+
+struct BumpLight {
+  int x;
+  int y;
+};
+
+class CBumpEffect {
+ public:
+  // Loads "bump.bmp", "light.bmp" and "map.bmp"; an image that fails to load stays empty.
+  void Init(CDisplay* display);
+  bool Run(CWindow* window, CDisplay* display, int seconds);
+
+  // Where the light stands at an angle in whole degrees, in a frame of the given size.
+  static BumpLight LightPosition(int degrees, int frameWidth, int frameHeight);
+  // Draws every pixel but the outermost border at animation step t (the tick count / 19).
+  // A missing or too small image reads as 0 where it has no pixel: no relief, no light, black.
+  void DrawFrame(CDisplay* display, std::uint32_t t);
+
+  int angle = 0;
+  std::unique_ptr<CBMPImage> bumpImage;   // height in the red byte
+  std::unique_ptr<CBMPImage> lightImage;  // brightness in the red byte, 256 × 256 read
+  std::unique_ptr<CBMPImage> mapImage;    // the colour revealed by the light
+};
+
+// A colour byte scaled by a light brightness: black for L below 3, at most 252.
+inline unsigned char LitChannel(int value, int light) {
+  const int a = (light * 100) / 256;
+  return static_cast<unsigned char>(value * a / 100);
+}

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/window.h"
+#include "display/display_two.h"
+#include "effects/bump_effect.h"
+#include "empty_directory.h"
+#include "platform/headless_host.h"
+#include "platform/testing.h"
+#include "recording_display.h"
+#include "test_picture.h"
+
+namespace {
+
+class BumpEffectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Reset();
+    headless::Reset();
+    display = std::make_unique<RecordingDisplay>();
+  }
+
+  // Flat relief, a light image that is dark but for one pixel, and one colour everywhere.
+  void UseFlatScene(int litRow, int litColumn, unsigned char light = 255) {
+    relief.Fill(77, 0, 0);
+    lightPicture.Set(litColumn, litRow, light, 0, 0);
+    map.Fill(200, 100, 255);
+    effect.bumpImage = relief.Image();
+    effect.lightImage = lightPicture.Image();
+    effect.mapImage = map.Image();
+  }
+
+  // The inner pixels that are not black, as (x, y) pairs.
+  std::vector<std::pair<int, int>> LitPixels() const {
+    std::vector<std::pair<int, int>> lit;
+    for (int y = 1; y < 199; ++y) {
+      for (int x = 1; x < 319; ++x) {
+        if (!display->At(x, y).Is(0, 0, 0)) {
+          lit.emplace_back(x, y);
+        }
+      }
+    }
+    return lit;
+  }
+
+  TestPicture relief{320, 200};
+  TestPicture lightPicture{256, 256};
+  TestPicture map{320, 200};
+  CBumpEffect effect;
+  std::unique_ptr<RecordingDisplay> display;
+};
+
+TEST_F(BumpEffectTest, LightCirclesTheCentreOnAnEllipse) {
+  struct Case {
+    int angle;
+    int x;
+    int y;
+  };
+  for (const Case& c : {Case{0, 245, 100}, Case{45, 220, 131}, Case{90, 160, 144},
+                        Case{180, 76, 100}, Case{270, 160, 56}}) {
+    const BumpLight light = CBumpEffect::LightPosition(c.angle, 320, 200);
+    EXPECT_EQ(light.x, c.x) << "angle " << c.angle;
+    EXPECT_EQ(light.y, c.y) << "angle " << c.angle;
+  }
+  for (int angle = 0; angle < 360; ++angle) {
+    const BumpLight light = CBumpEffect::LightPosition(angle, 320, 200);
+    ASSERT_GE(light.x, 76);
+    ASSERT_LE(light.x, 245);
+    ASSERT_GE(light.y, 56);
+    ASSERT_LE(light.y, 144);
+  }
+}
+
+// Over flat relief the light image is read at row 127 − (x − lx), column 127 − (y − ly); an index
+// out of 0 to 255 reads row or column 0.
+TEST_F(BumpEffectTest, FlatReliefReadsTheLightImageAroundItsCentre) {
+  struct Case {
+    const char* what;
+    std::uint32_t t;
+    int litRow;
+    int litColumn;
+    int left, top, right, bottom;  // the lit pixels, right and bottom included
+  };
+  const Case cases[] = {
+      {"centre under the light", 0, 127, 127, 245, 100, 245, 100},
+      {"row 137 ten to the left", 90, 137, 127, 150, 144, 150, 144},
+      {"column 137 ten above", 90, 127, 137, 160, 134, 160, 134},
+      {"angle from t mod 360", 360 + 90, 127, 127, 160, 144, 160, 144},
+      {"row 0 far left of the light", 0, 0, 127, 1, 100, 116, 100},
+      {"row 0 far right of the light", 180, 0, 127, 203, 100, 318, 100},
+      {"column 0 far below the light", 270, 127, 0, 160, 183, 160, 198},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lightPicture.Fill(0, 0, 0);
+    UseFlatScene(c.litRow, c.litColumn);
+    effect.DrawFrame(display.get(), c.t);
+    std::vector<std::pair<int, int>> expected;
+    for (int y = c.top; y <= c.bottom; ++y) {
+      for (int x = c.left; x <= c.right; ++x) {
+        expected.emplace_back(x, y);
+      }
+    }
+    EXPECT_EQ(LitPixels(), expected);
+    EXPECT_TRUE(display->At(c.left, c.top).Is(198, 99, 252));
+  }
+}
+
+TEST_F(BumpEffectTest, HeightGradientMovesTheSpot) {
+  // Heights rise by 2 a column and 2 a row, so the gradient terms are 4 and 4 (with steps back
+  // to 0 every 64 columns and 50 rows, far from the spot).
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      relief.Set(x, y, static_cast<unsigned char>(2 * (x % 64) + 2 * (y % 50)), 0, 0);
+    }
+  }
+  lightPicture.Set(127, 127, 255, 0, 0);
+  map.Fill(255, 255, 255);
+  effect.bumpImage = relief.Image();
+  effect.lightImage = lightPicture.Image();
+  effect.mapImage = map.Image();
+  effect.DrawFrame(display.get(), 0);
+  EXPECT_EQ(LitPixels(), (std::vector<std::pair<int, int>>{{249, 104}}));
+}
+
+TEST_F(BumpEffectTest, LightBrightnessScalesTheColour) {
+  struct Case {
+    unsigned char light;
+    unsigned char r, g, b;
+  };
+  for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 0, 0, 0}, Case{2, 0, 0, 0}, Case{3, 2, 1, 0},
+                        Case{128, 127, 50, 1}, Case{255, 252, 99, 2}}) {
+    relief.Fill(0, 0, 0);
+    lightPicture.Fill(c.light, 0, 0);
+    map.Fill(255, 100, 3);
+    effect.bumpImage = relief.Image();
+    effect.lightImage = lightPicture.Image();
+    effect.mapImage = map.Image();
+    effect.DrawFrame(display.get(), 0);
+    EXPECT_TRUE(display->At(1, 1).Is(c.r, c.g, c.b)) << "light " << int{c.light};
+    EXPECT_TRUE(display->At(318, 198).Is(c.r, c.g, c.b)) << "light " << int{c.light};
+  }
+}
+
+TEST_F(BumpEffectTest, FrameDrawsEveryInnerPixelOnceAndNeverTheBorder) {
+  relief.Fill(255, 255, 255);
+  lightPicture.Fill(255, 255, 255);
+  map.Fill(255, 255, 255);
+  effect.bumpImage = relief.Image();
+  effect.lightImage = lightPicture.Image();
+  effect.mapImage = map.Image();
+  effect.DrawFrame(display.get(), 123);
+  EXPECT_EQ(display->outOfRange, 0);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const bool border = x == 0 || y == 0 || x == 319 || y == 199;
+      ASSERT_EQ(display->At(x, y).writes, border ? 0 : 1) << x << ", " << y;
+    }
+  }
+}
+
+// Pixels an image does not have read as 0: no relief, no light, black colour.
+TEST_F(BumpEffectTest, MissingOrSmallImagesReadAsZeroWhereTheyHaveNoPixel) {
+  {
+    SCOPED_TRACE("no relief: the light shows as over flat relief");
+    lightPicture.Set(127, 127, 255, 0, 0);
+    map.Fill(255, 255, 255);
+    effect.bumpImage = std::make_unique<CBMPImage>();
+    effect.lightImage = lightPicture.Image();
+    effect.mapImage = map.Image();
+    effect.DrawFrame(display.get(), 0);
+    EXPECT_EQ(LitPixels(), (std::vector<std::pair<int, int>>{{245, 100}}));
+  }
+  {
+    SCOPED_TRACE("small colour image: black where it ends");
+    TestPicture smallMap(100, 60);
+    smallMap.Fill(255, 255, 255);
+    lightPicture.Fill(255, 0, 0);
+    relief.Fill(0, 0, 0);
+    effect.bumpImage = relief.Image();
+    effect.lightImage = lightPicture.Image();
+    effect.mapImage = smallMap.Image();
+    effect.DrawFrame(display.get(), 0);
+    EXPECT_TRUE(display->At(99, 59).Is(252, 252, 252));
+    EXPECT_TRUE(display->At(100, 59).Is(0, 0, 0));
+    EXPECT_TRUE(display->At(99, 60).Is(0, 0, 0));
+  }
+  {
+    SCOPED_TRACE("small light image and relief: only what they cover");
+    TestPicture smallLight(128, 128);
+    smallLight.Fill(255, 0, 0);
+    TestPicture smallRelief(4, 4);
+    map.Fill(255, 255, 255);
+    effect.bumpImage = smallRelief.Image();
+    effect.lightImage = smallLight.Image();
+    effect.mapImage = map.Image();
+    effect.DrawFrame(display.get(), 0);
+    // Light at (245, 100): row 127 − (x − 245) < 128 right of x = 244, column 127 − (y − 100) <
+    // 128 below y = 99.
+    EXPECT_TRUE(display->At(245, 100).Is(252, 252, 252));
+    EXPECT_TRUE(display->At(244, 100).Is(0, 0, 0));
+    EXPECT_TRUE(display->At(245, 99).Is(0, 0, 0));
+  }
+  {
+    SCOPED_TRACE("smallest colour image that covers the drawn area");
+    TestPicture coveringMap(319, 199);
+    coveringMap.Fill(255, 255, 255);
+    lightPicture.Fill(255, 0, 0);
+    relief.Fill(0, 0, 0);
+    effect.bumpImage = relief.Image();
+    effect.lightImage = lightPicture.Image();
+    effect.mapImage = coveringMap.Image();
+    effect.DrawFrame(display.get(), 0);
+    EXPECT_TRUE(display->At(1, 1).Is(252, 252, 252));
+    EXPECT_TRUE(display->At(318, 198).Is(252, 252, 252));
+  }
+  EXPECT_EQ(display->outOfRange, 0);
+}
+
+TEST_F(BumpEffectTest, MissingFilesGiveBlackFrames) {
+  EmptyDirectory here;
+  effect.Init(display.get());
+  ASSERT_EQ(effect.mapImage->height, 0);
+  display->Clear(9, 9, 9);
+  effect.DrawFrame(display.get(), 77);
+  for (int y = 1; y < 199; ++y) {
+    for (int x = 1; x < 319; ++x) {
+      ASSERT_TRUE(display->At(x, y).Is(0, 0, 0)) << x << ", " << y;
+    }
+  }
+}
+
+// The run clears the frame once and then reads the clock once before each frame's light:
+// the start time, then the animation's reading one tick later.
+TEST_F(BumpEffectTest, RunClearsOnceAndTakesTheAngleFromTheReadingAfterTheStart) {
+  struct Case {
+    std::uint32_t start;
+    int angle;
+  };
+  // 1710 = 19 × 90 and 1729 = 19 × 91.
+  for (const Case& c : {Case{1709, 90}, Case{1727, 90}}) {
+    platform::Reset();
+    headless::Reset();
+    CWindow window("Ordinel", 640, 400);
+    auto frame = std::make_unique<RecordingDisplay>();
+    frame->Clear(255, 255, 255);
+    UseFlatScene(127, 127);
+    headless::SetTicks(c.start);
+    EXPECT_TRUE(effect.Run(&window, frame.get(), 0));
+    EXPECT_EQ(effect.angle, c.angle) << "start " << c.start;
+    ASSERT_EQ(frame->presented.size(), 2U);
+    const std::vector<RecordedPixel>& first = frame->presented[0];
+    EXPECT_TRUE(first[0].Is(0, 0, 0));  // border, from the clear
+    EXPECT_TRUE(first[199 * 320 + 319].Is(0, 0, 0));
+    EXPECT_TRUE(first[144 * 320 + 160].Is(198, 99, 252));  // under the light at angle 90
+  }
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "effects/wave_effect.h"
+#include "empty_directory.h"
+#include "platform/headless_host.h"
+#include "platform/testing.h"
+#include "recording_display.h"
+#include "test_picture.h"
+
+namespace {
+
+class WaveEffectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Reset();
+    headless::Reset();
+    display = std::make_unique<RecordingDisplay>();
+  }
+
+  // Every row of column x below, as (first row, last row, colour) runs of equal colour.
+  struct Run {
+    int first;
+    int last;
+    unsigned char r, g, b;
+    bool operator==(const Run&) const = default;
+  };
+  std::vector<Run> Column(int x) const {
+    std::vector<Run> runs;
+    for (int y = 0; y < 200; ++y) {
+      const RecordedPixel& p = display->At(x, y);
+      if (!runs.empty() && runs.back().last == y - 1 &&
+          p.Is(runs.back().r, runs.back().g, runs.back().b)) {
+        runs.back().last = y;
+      } else {
+        runs.push_back(Run{y, y, p.r, p.g, p.b});
+      }
+    }
+    return runs;
+  }
+
+  CWaveEffect effect;
+  std::unique_ptr<RecordingDisplay> display;
+};
+
+TEST_F(WaveEffectTest, CornersOfTheSquareAtTheQuarterTurns) {
+  EXPECT_EQ(CWaveEffect::Corners(0, 0, 200), (std::array<int, 4>{100, 179, 100, 20}));
+  EXPECT_EQ(CWaveEffect::Corners(45, 0, 200), (std::array<int, 4>{156, 156, 43, 43}));
+}
+
+TEST_F(WaveEffectTest, SolidStencilShowsTheFacingFacesOfColumnZero) {
+  TestPicture stencil(320, 100);  // red 0 everywhere: every face solid
+  effect.maskImage = stencil.Image();
+  {
+    SCOPED_TRACE("t = 0: faces 0 and 3 face the viewer");
+    effect.DrawFrame(display.get(), 0);
+    EXPECT_EQ(
+        Column(0),
+        (std::vector<Run>{
+            {0, 19, 0, 0, 0}, {20, 99, 160, 0, 160}, {100, 178, 158, 0, 0}, {179, 199, 0, 0, 0}}));
+    // With no drift every column shows the same cross-section.
+    EXPECT_EQ(Column(319), Column(0));
+  }
+  {
+    SCOPED_TRACE("t = 45: faces 0 and 2 are edge-on, face 3 alone");
+    effect.DrawFrame(display.get(), 45);
+    EXPECT_EQ(Column(0),
+              (std::vector<Run>{{0, 42, 0, 0, 0}, {43, 155, 226, 0, 226}, {156, 199, 0, 0, 0}}));
+  }
+}
+
+TEST_F(WaveEffectTest, FrameClearsEveryPixelBeforeTheFaces) {
+  TestPicture stencil(320, 100);
+  effect.maskImage = stencil.Image();
+  display->Clear(50, 50, 50);
+  display->ForgetWrites();
+  effect.DrawFrame(display.get(), 1000);
+  EXPECT_EQ(display->outOfRange, 0);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_GE(display->At(x, y).writes, 1) << x << ", " << y;
+      ASSERT_FALSE(display->At(x, y).Is(50, 50, 50)) << x << ", " << y;
+    }
+  }
+}
+
+// Pixel y0 + k of a span of L pixels over N = 100 stencil rows samples row ceil((k + 1) N / L) − 1.
+TEST_F(WaveEffectTest, SpanSamplesTheStencilRowsEvenly) {
+  struct Case {
+    int length;
+    int (*row)(int k);
+  };
+  const Case cases[] = {
+      {1, [](int) { return 99; }},
+      {50, [](int k) { return 2 * k + 1; }},
+      {100, [](int k) { return k; }},
+      {200, [](int k) { return k / 2; }},
+  };
+  TestPicture stencil(320, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    // Which stencil row each span pixel shows: only row i lets the colour through.
+    std::vector<int> sampled(static_cast<std::size_t>(c.length), -1);
+    for (int i = 0; i < 100; ++i) {
+      stencil.Fill(255, 0, 0);
+      stencil.Set(7, i, 0, 0, 0);
+      effect.maskImage = stencil.Image();
+      display->ForgetWrites();
+      effect.DrawSpan(display.get(), 7, 0, c.length, 1, 2, 3);
+      for (int k = 0; k < c.length; ++k) {
+        if (display->At(7, k).writes != 0) {
+          ASSERT_EQ(sampled[k], -1) << "pixel " << k << " drawn twice";
+          sampled[k] = i;
+        }
+      }
+      if (c.length < 200) {
+        ASSERT_EQ(display->At(7, c.length).writes, 0);
+      }
+    }
+    for (int k = 0; k < c.length; ++k) {
+      ASSERT_EQ(sampled[k], c.row(k)) << "pixel " << k;
+    }
+  }
+}
+
+TEST_F(WaveEffectTest, StencilThatLetsNothingThroughLeavesTheFrameBlack) {
+  TestPicture closed(320, 100);
+  closed.Fill(1, 0, 0);
+  struct Case {
+    const char* what;
+    std::unique_ptr<CBMPImage> image;
+  };
+  Case cases[] = {{"empty", std::make_unique<CBMPImage>()}, {"red never 0", closed.Image()}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    effect.maskImage = std::move(c.image);
+    display->ForgetWrites();
+    effect.DrawSpan(display.get(), 0, 10, 60, 255, 255, 255);
+    effect.DrawFrame(display.get(), 300);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        ASSERT_TRUE(display->At(x, y).Is(0, 0, 0)) << x << ", " << y;
+        ASSERT_EQ(display->At(x, y).writes, 1) << x << ", " << y;  // the clear alone
+      }
+    }
+  }
+}
+
+TEST_F(WaveEffectTest, NarrowStencilPaintsOnlyTheColumnsItHas) {
+  TestPicture narrow(100, 40);  // 300 bytes a row: no padding to hide a read past the end
+  effect.maskImage = narrow.Image();
+  effect.DrawFrame(display.get(), 0);
+  EXPECT_TRUE(display->At(99, 150).Is(158, 0, 0));
+  for (int x = 100; x < 320; ++x) {
+    for (int y = 0; y < 200; ++y) {
+      ASSERT_TRUE(display->At(x, y).Is(0, 0, 0)) << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(WaveEffectTest, MissingStencilFileGivesBlackFrames) {
+  EmptyDirectory here;
+  effect.Init(display.get());
+  ASSERT_EQ(effect.maskImage->height, 0);
+  effect.DrawFrame(display.get(), 0);
+  EXPECT_TRUE(display->At(0, 150).Is(0, 0, 0));
+  EXPECT_TRUE(display->At(0, 50).Is(0, 0, 0));
+}
+
+}  // namespace
