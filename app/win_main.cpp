@@ -3,6 +3,7 @@
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
 #include "platform/win32.h"
+#include "torus/torus_effect.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ bool InitAndRun(Effect* effect, CWindow* window, CDisplayTwo* display) {
 
 // The effects are never destroyed; they stay reachable from here until the process ends.
 CBlobEffect* blobEffect = nullptr;
+CTorusEffect* torusEffect = nullptr;
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/,
                    int /*show*/) {
@@ -27,9 +29,10 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   display->Create();
 
   blobEffect = new CBlobEffect;
+  torusEffect = new CTorusEffect;
 
   // The first effect that returns false ends the sequence.
-  InitAndRun(blobEffect, window, display);
+  InitAndRun(blobEffect, window, display) && InitAndRun(torusEffect, window, display);
 
   delete display;
   delete window;
