@@ -1,0 +1,56 @@
+// A display that keeps every PutPixel, for tests of code that draws: what was written where, in
+// which colour and how often, and whether anything fell outside the frame.
+#pragma once
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "display/display.h"
+
+struct RecordedPixel {
+  int x;
+  int y;
+  unsigned char r;
+  unsigned char g;
+  unsigned char b;
+};
+
+class RecordingDisplay : public CDisplay {
+ public:
+  void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) override {
+    writes.push_back(RecordedPixel{x, y, r, g, b});
+  }
+  void Update(HWND /*window*/) override {}
+
+  // The distinct positions written.
+  std::set<std::pair<int, int>> Positions() const {
+    std::set<std::pair<int, int>> positions;
+    for (const RecordedPixel& p : writes) {
+      positions.insert({p.x, p.y});
+    }
+    return positions;
+  }
+
+  bool AllInsideFrame() const {
+    for (const RecordedPixel& p : writes) {
+      if (p.x < 0 || p.x >= width || p.y < 0 || p.y >= height) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The colour of the last write at (x, y); false when nothing was written there.
+  bool LastAt(int x, int y, RecordedPixel& out) const {
+    for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
+      if (it->x == x && it->y == y) {
+        out = *it;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::vector<RecordedPixel> writes;
+};
