@@ -5,7 +5,7 @@
 
 void CTorusEffect::GenerateNoise(unsigned char amplitude) {
   std::memset(noise, 0, sizeof noise);
-  // The seed row: about two dots in five lit.
+  // The seed row, bytes 0 to 321: about two dots in five lit.
   for (int n = 0; n <= kNoiseRow; ++n) {
     noise[n] = Random() % 255 < 100 ? 200 : 0;
   }

@@ -34,7 +34,8 @@ class CTorusEffect {
   void Init(CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, int seconds);
 
-  // One whole frame: background, torus at the given phase, faces.
+  // Draws the whole frame for one animation phase: the background, then the torus posed from it.
+  // Run draws frame k at kTorusStartPhase + k × kTorusPhaseStep; any other phase works the same.
   void DrawFrame(CDisplay* display, std::int32_t phase);
   // Carries every vertex through the model matrix, the camera and the projection to pixel x, pixel
   // y and depth in projected, leaving the product of the three matrices in matrix. (centreX,

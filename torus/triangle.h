@@ -10,7 +10,7 @@ void FillSpan(CDisplay* display, int xa, int xb, int y, unsigned char r, unsigne
               unsigned char b);
 
 // Fills the triangle with the given corners, in any order and winding. Every x must lie within
-// −16384 to 16383 so that x × 65536 fits in 32 bits. A horizontal bottom edge is left out, so
-// triangles sharing it do not both paint it.
+// −16384 to 16383 so that x × 65536 fits in 32 bits. The top row is drawn; a horizontal bottom
+// edge is left out.
 void FillTriangle(CDisplay* display, int x1, int y1, int x2, int y2, int x3, int y3,
                   unsigned char r, unsigned char g, unsigned char b);
