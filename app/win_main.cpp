@@ -7,6 +7,7 @@
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
 #include "platform/win32.h"
+#include "torus/torus_effect.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr int effectSeconds = 17;
 CBumpEffect* bumpEffect = nullptr;
 CWaveEffect* waveEffect = nullptr;
 CBlobEffect* blobEffect = nullptr;
+CTorusEffect* torusEffect = nullptr;
 CTunnelEffect* tunnelEffect = nullptr;
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/,
@@ -29,9 +31,11 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   bumpEffect = new CBumpEffect;
   waveEffect = new CWaveEffect;
   blobEffect = new CBlobEffect;
+  torusEffect = new CTorusEffect;
   tunnelEffect = new CTunnelEffect;
 
-  RunSequence(window, display, effectSeconds, bumpEffect, waveEffect, blobEffect, tunnelEffect);
+  RunSequence(window, display, effectSeconds, bumpEffect, waveEffect, blobEffect, torusEffect,
+              tunnelEffect);
 
   delete display;
   delete window;

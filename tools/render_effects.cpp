@@ -6,6 +6,7 @@
 #include "effects/bump_effect.h"
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
+#include "torus/torus_effect.h"
 
 namespace tools {
 
@@ -36,7 +37,9 @@ const std::vector<RenderEffect>& RenderEffects() {
       Entry<CBumpEffect>("bump", 1, 0),
       Entry<CWaveEffect>("wave", 1, 0),
       Entry<CBlobEffect>("blob", 1, 0),
-      // The uptime reading comes first; later frames advance by their own count.
+      // The torus turns by a phase of its own and the tunnel by a time value of its own; of the
+      // two, only the tunnel takes a reading, its uptime, first thing in Run.
+      Entry<CTorusEffect>("torus", 0, -1),
       Entry<CTunnelEffect>("tunnel", 0, -1),
   };
   return effects;
