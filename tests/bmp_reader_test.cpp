@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,50 @@ TEST(BmpReaderHeaders, EveryCutOfAGoodFileShortOfTheWholeIsRejected) {
       EXPECT_FALSE(ReadBmp(Cut(file, size)).has_value());
     }
     EXPECT_TRUE(ReadBmp(file).has_value());
+  }
+}
+
+// Corrupts header and early pixel bytes of small files of every accepted form. Whatever comes back
+// must be a whole section in the program's form; the address sanitizer watches the reads.
+TEST(BmpReaderHeaders, RandomCorruptionsNeverGiveABrokenSection) {
+  BmpFile palette = Rle(7, 3, 8, {});
+  palette.compression = 0;
+  palette.pixels = Bytes(24, 2);
+  BmpFile core = palette;
+  core.headerSize = 12;
+  BmpFile v5 = Masked(32, {0xFF0000, 0xFF00, 0xFF}, 0x00123456);
+  v5.headerSize = 124;
+  const std::vector<Bytes> seeds = {
+      Plain(5, 3).Build(),
+      palette.Build(),
+      core.Build(),
+      Rle(6, 3, 8, {3, 1, 0, 3, 2, 3, 1, 0, 0, 0, 2, 2, 0, 2, 1, 1, 3, 3, 0, 1}).Build(),
+      Rle(7, 1, 4, {3, 0x12, 0, 3, 0x34, 0x20, 0, 1}).Build(),
+      Masked(16, {0xF800, 0x07E0, 0x001F}, 0x1234).Build(),
+      v5.Build(),
+  };
+  std::mt19937 random(12345);
+  for (int round = 0; round < 20000; ++round) {
+    Bytes file = seeds[static_cast<std::size_t>(round) % seeds.size()];
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < changes; ++i) {
+      file[random() % std::min<std::size_t>(file.size(), 90)] = static_cast<std::uint8_t>(random());
+    }
+    if (random() % 8 == 0) {
+      file.resize(random() % file.size());
+    }
+    const std::optional<DibSection> section = ReadBmp(file);
+    if (section) {
+      SCOPED_TRACE(round);
+      ASSERT_GT(section->width, 0);
+      ASSERT_GT(section->height, 0);
+      ExpectProgramForm(*section);
+      unsigned total = 0;
+      for (const std::uint8_t byte : section->bits) {
+        total += byte;
+      }
+      EXPECT_LE(total, 255u * section->bits.size());
+    }
   }
 }
 
