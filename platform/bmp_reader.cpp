@@ -303,13 +303,12 @@ class RowConverter {
 
  private:
   void ConvertIndexed(const std::uint8_t* source, std::uint8_t* target) const {
-    const int perByte = 8 / depth_;
     const unsigned fieldMask = (1u << depth_) - 1;
     for (std::size_t x = 0; x < width_; ++x) {
       // The leftmost pixel sits in the most significant bits of its byte.
-      const int slot = static_cast<int>(x % static_cast<std::size_t>(perByte));
-      const int shift = 8 - depth_ * (slot + 1);
-      const unsigned index = (source[x / static_cast<std::size_t>(perByte)] >> shift) & fieldMask;
+      const std::size_t bit = x * static_cast<std::size_t>(depth_);
+      const auto shift = static_cast<unsigned>(8 - depth_) - static_cast<unsigned>(bit % 8);
+      const unsigned index = (source[bit / 8] >> shift) & fieldMask;
       PutColour(target + 3 * x, palette_[index]);
     }
   }
