@@ -125,6 +125,11 @@ inline std::uint32_t Distinct(int x, int y) {
          static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFF);
 }
 
+// The public BMP corpus sits beside the source tree (in CI); the tests run from the source root.
+inline std::filesystem::path CorpusRoot() {
+  return std::filesystem::path("..") / "shared" / "corpus" / "bmpsuite";
+}
+
 // Writes bytes to a fresh file under the temporary folder and removes it again on destruction.
 class TempFile {
  public:

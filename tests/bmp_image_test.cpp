@@ -20,6 +20,7 @@ namespace {
 
 using bmp_fixture::BmpFile;
 using bmp_fixture::Bytes;
+using bmp_fixture::CorpusRoot;
 using bmp_fixture::Distinct;
 using bmp_fixture::Picture24;
 using bmp_fixture::TempFile;
@@ -155,11 +156,6 @@ TEST_F(BmpImageTest, DestructionReleasesTheSection) {
   BITMAP description{};
   EXPECT_EQ(GetObjectA(handle, sizeof(BITMAP), &description), 0);
   EXPECT_FALSE(DeleteObject(handle));
-}
-
-// The corpus sits beside the source tree; the tests run from the source root.
-std::filesystem::path CorpusRoot() {
-  return std::filesystem::path("..") / "shared" / "corpus" / "bmpsuite";
 }
 
 struct CorpusEntry {

@@ -18,6 +18,7 @@ namespace {
 
 using bmp_fixture::BmpFile;
 using bmp_fixture::Bytes;
+using bmp_fixture::CorpusRoot;
 using bmp_fixture::Distinct;
 using bmp_fixture::Put16;
 using bmp_fixture::Put32;
@@ -499,15 +500,11 @@ TEST(BmpReaderRunLength, Rle4AlternatesNibbles) {
   }
 }
 
-// The corpus holds one picture in many forms; forms that carry the same colours must agree.
-std::filesystem::path CorpusRoot() {
-  return std::filesystem::path("..") / "shared" / "corpus" / "bmpsuite";
-}
-
 std::optional<DibSection> ReadCorpus(const std::string& name) {
   return platform::ReadBmpFile((CorpusRoot() / name).string().c_str());
 }
 
+// The corpus holds one picture in many forms; forms that carry the same colours must agree.
 TEST(BmpReaderCorpus, FormsOfOnePictureAgree) {
   if (!std::filesystem::exists(CorpusRoot() / "index.tsv")) {
     GTEST_SKIP() << "no BMP corpus at " << CorpusRoot()
