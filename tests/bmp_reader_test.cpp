@@ -201,6 +201,8 @@ std::vector<HeaderCase> HeaderCases() {
       {"RLE delta past the top", Rle(2, 2, 8, {0, 2, 0, 5, 0, 1}).Build(), false},
       {"RLE delta past the right edge", Rle(2, 2, 8, {0, 2, 3, 0, 0, 1}).Build(), false},
       {"RLE delta cut off", Rle(2, 2, 8, {0, 2, 1}).Build(), false},
+      {"RLE delta cut off by the stated size",
+       Build(Rle(2, 1, 8, {0, 2, 0, 1}), [](BmpFile& f) { f.imageSize = 3; }), false},
       {"RLE literal cut off", Rle(4, 1, 8, {0, 4, 1, 2}).Build(), false},
       {"RLE ends with rows missing", Rle(2, 2, 8, {2, 1, 0, 0}).Build(), false},
       {"RLE ends after the last row", Rle(2, 2, 8, {2, 1, 0, 0, 2, 2, 0, 0}).Build(), true, 2, 2},
