@@ -1,0 +1,55 @@
+#include <benchmark/benchmark.h>
+
+#include "image/bmp_image.h"
+#include "platform/bmp_reader.h"
+#include "platform/testing.h"
+#include "tests/bmp_fixture.h"
+
+namespace {
+
+std::uint32_t Gradient(int x, int y) {
+  return (static_cast<std::uint32_t>(x & 0xFF) << 16) | (static_cast<std::uint32_t>(y) << 8) |
+         static_cast<std::uint32_t>((x + y) & 0xFF);
+}
+
+// A 320 x 200 picture in the program's own form: the reader copies its rows.
+void BM_ReadBmp24(benchmark::State& state) {
+  const bmp_fixture::Bytes file = bmp_fixture::Picture24(320, 200, Gradient);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::ReadBmp(file));
+  }
+}
+BENCHMARK(BM_ReadBmp24);
+
+// The same size in 8 bits: every pixel goes through the colour table.
+void BM_ReadBmp8(benchmark::State& state) {
+  bmp_fixture::BmpFile file;
+  file.width = 320;
+  file.height = 200;
+  file.bitsPerPixel = 8;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    file.palette.push_back(i * 0x010101u);
+  }
+  file.pixels.resize(320 * 200);
+  for (std::size_t i = 0; i < file.pixels.size(); ++i) {
+    file.pixels[i] = static_cast<std::uint8_t>(i * 7);
+  }
+  const bmp_fixture::Bytes bytes = file.Build();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::ReadBmp(bytes));
+  }
+}
+BENCHMARK(BM_ReadBmp8);
+
+// The whole path an effect takes: file read, LoadImageA, GetObjectA, row table, DeleteObject.
+void BM_LoadImage320x200(benchmark::State& state) {
+  platform::Reset();
+  const bmp_fixture::TempFile file("bench.bmp", bmp_fixture::Picture24(320, 200, Gradient));
+  for (auto _ : state) {
+    CBMPImage image;
+    benchmark::DoNotOptimize(image.Load(file.path().c_str()));
+  }
+}
+BENCHMARK(BM_LoadImage320x200);
+
+}  // namespace
