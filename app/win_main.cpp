@@ -1,4 +1,6 @@
 // Start-up, the fixed sequence of effects, and shutdown.
+#include "app/win_main.h"
+
 #include "app/effect_sequence.h"
 #include "app/window.h"
 #include "display/display_two.h"

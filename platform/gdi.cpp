@@ -10,6 +10,7 @@
 #include "platform/dib_section.h"
 #include "platform/host.h"
 #include "platform/internal.h"
+#include "platform/testing.h"
 #include "platform/win32.h"
 
 namespace {
@@ -73,6 +74,20 @@ void ResetGdi() {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
   state.objects.clear();
+}
+
+GdiObjects LiveGdiObjects() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  GdiObjects live;
+  for (const auto& [key, object] : state.objects) {
+    if (std::holds_alternative<Bitmap>(*object)) {
+      ++live.bitmaps;
+    } else {
+      ++live.deviceContexts;
+    }
+  }
+  return live;
 }
 
 }  // namespace platform
