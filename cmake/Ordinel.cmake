@@ -12,6 +12,6 @@ function(ordinel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ORDINEL_TEST_ENVIRONMENT}"
     DISCOVERY_TIMEOUT 30)
 endfunction()

@@ -5,6 +5,9 @@
 #       alt-f4    - press Alt+F4 in the window (no window manager: the program's own handling)
 #       wm-close  - close it through a window manager (openbox, wmctrl -c)
 #       no-display - start it with no display at all: it reports the window and ends
+#       missing-files - start it in an empty folder, with a sound device that plays nothing: the
+#                  whole sequence runs (black where a picture is missing) and ends by itself
+#       no-audio  - start it with no sound device at all: the whole sequence runs and ends by itself
 # Exit 0 when the program behaved, 77 when a tool this test needs is missing.
 set -euo pipefail
 
@@ -16,9 +19,15 @@ for tool in Xvfb xdotool xwininfo import convert openbox wmctrl; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-# In a sanitizer build, leaks are checked by the headless tests: the display libraries that SDL
-# loads and unloads again leave allocations behind whose stacks can no longer be named.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# In a sanitizer build the leak checker runs at exit, with the suppressions for the libraries'
+# own leaks. The window is then drawn through X11's own framebuffer, not through OpenGL: the GL
+# driver that SDL would load for it is unloaded again before exit, and its allocations left behind
+# have stacks that can no longer be named, so no suppression could tell them from ours.
+here=$(dirname "$(realpath "$0")")
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
+if ldd "$program" | grep -q libasan; then
+  export SDL_FRAMEBUFFER_ACCELERATION=0
+fi
 
 work=$(mktemp -d)
 pids=()
@@ -38,16 +47,17 @@ fail() {
   exit 1
 }
 
-# Waits up to 10 s for the program to end and checks that it ended with status 0.
+# Waits up to the given seconds (10 unless given) for the program to end and checks that it ended
+# with status 0.
 expect_clean_exit() {
-  local pid=$1 status=0
-  for _ in $(seq 100); do
+  local pid=$1 seconds=${2:-10} status=0
+  for _ in $(seq $((seconds * 10))); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end within 10 s"
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end within $seconds s"
   wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status"
+  [ "$status" -eq 0 ] || fail "exit status $status: $(tail -n 20 "$work/stderr")"
 }
 
 if [ "$mode" = no-display ]; then
@@ -78,7 +88,22 @@ if [ "$mode" = wm-close ]; then
   sleep 0.5
 fi
 
-(cd "$assets" && exec "$program") >"$work/stdout" 2>"$work/stderr" &
+# The folder the program runs from, and the sound device it finds there.
+folder=$assets
+case "$mode" in
+  missing-files)
+    folder="$work/empty"
+    mkdir "$folder"
+    export SDL_AUDIODRIVER=dummy
+    ;;
+  no-audio)
+    # A driver that does not exist: opening any sound device fails.
+    export SDL_AUDIODRIVER=none
+    ;;
+esac
+
+started=$SECONDS
+(cd "$folder" && exec "$program") >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 pids+=("$pid")
 
@@ -90,8 +115,12 @@ height=$(awk '/Height:/ {print $2}' <<<"$geometry")
 [ "$width" = 640 ] && [ "$height" = 400 ] || fail "client area ${width}x${height}"
 
 # Let frames be shown, then check that every pixel of the client area is a palette colour (each
-# channel one of the six levels) and that the picture is not all black.
-sleep 1.5
+# channel one of the six levels) and that the picture is not all black. A whole run is looked at
+# in its third effect, the blob field, which needs no data file.
+case "$mode" in
+  missing-files | no-audio) sleep 42 ;;
+  *) sleep 1.5 ;;
+esac
 import -window "$window" "$work/shot.png"
 convert "$work/shot.png" -format %c histogram:info:- >"$work/colours"
 awk '
@@ -113,6 +142,14 @@ awk '
   }' "$work/colours" || fail "screenshot check"
 
 case "$mode" in
+  missing-files | no-audio)
+    # Five effects of 17 s each, then the program ends by itself.
+    expect_clean_exit "$pid" 120
+    elapsed=$((SECONDS - started))
+    [ "$elapsed" -ge 85 ] || fail "ended after $elapsed s, before its sequence was done"
+    echo "ok: window 640x400, palette colours only, whole sequence in $elapsed s ($mode), exit 0"
+    exit 0
+    ;;
   escape)
     xdotool windowfocus --sync "$window" key Escape
     ;;
