@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test sanitize-test lint format clean
+.PHONY: all deps build run test sanitize-test fuzz lint format clean
 
 all: build
 
@@ -26,6 +26,16 @@ sanitize-test: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets, built with clang in a folder of their own, each run for FUZZ_SECONDS from
+# the seeds in tests/corpus/ and the public corpus beside the checkout.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = bmp
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DORDINEL_FUZZ=ON -DORDINEL_TESTS=OFF -DORDINEL_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 # Static checks of the program's own code; any finding fails.
 LINT_DIRS = app display image effects torus platform tools
 lint: build
@@ -36,4 +46,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libfluidsynth-dev fluid-soundfont-gm libpng-dev
   googletest libgtest-dev libbenchmark-dev
   clang-tidy cppcheck
+  clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick
   ffmpeg
 )

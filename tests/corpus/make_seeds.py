@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed files: small pictures of every form the BMP reader takes, each a few
+dozen bytes. Run from this folder; the output is committed beside it."""
+import struct
+
+
+def bmp(name, width, height, bits, pixels, compression=0, palette=(), header=40, masks=(),
+        colours_used=0):
+    if header == 12:
+        info = struct.pack('<IHHHH', 12, width, height & 0xFFFF, 1, bits)
+        table = b''.join(struct.pack('<BBB', c & 0xFF, (c >> 8) & 0xFF, c >> 16) for c in palette)
+    else:
+        info = struct.pack('<IiiHHIIiiII', header if header <= 40 else header, width, height, 1,
+                           bits, compression, len(pixels), 2835, 2835, colours_used, 0)
+        if header > 40:
+            info += b''.join(struct.pack('<I', m) for m in masks)
+            info = info.ljust(header, b'\0')
+        elif masks:
+            info += b''.join(struct.pack('<I', m) for m in masks)
+        table = b''.join(struct.pack('<I', c) for c in palette)
+    offset = 14 + len(info) + len(table)
+    data = b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + table + pixels
+    with open('bmp/' + name, 'wb') as out:
+        out.write(data)
+
+
+def rows(width, height, bytes_per_pixel, value):
+    stride = (width * bytes_per_pixel + 3) // 4 * 4
+    out = b''
+    for y in range(height):
+        row = b''.join(value(x, y) for x in range(width))
+        out += row.ljust(stride, b'\0')
+    return out
+
+
+bgr = lambda x, y: bytes([x * 40 & 0xFF, y * 60 & 0xFF, (x + y) * 30 & 0xFF])
+bmp('rgb24.bmp', 3, 2, 24, rows(3, 2, 3, bgr))
+bmp('rgb24-topdown.bmp', 3, -2, 24, rows(3, 2, 3, bgr))
+bmp('rgb24-row.bmp', 5, 1, 24, rows(5, 1, 3, bgr))
+bmp('rgb32.bmp', 2, 2, 32, rows(2, 2, 4, lambda x, y: bgr(x, y) + b'\0'))
+bmp('rgb16.bmp', 3, 2, 16, rows(3, 2, 2, lambda x, y: struct.pack('<H', x * 0x421 + y * 0x1F)))
+bmp('bitfields16.bmp', 3, 2, 16, rows(3, 2, 2, lambda x, y: struct.pack('<H', x * 0x841 + y)),
+    compression=3, masks=(0xF800, 0x07E0, 0x001F))
+bmp('bitfields32-v4.bmp', 2, 2, 32, rows(2, 2, 4, lambda x, y: bgr(x, y) + b'\xff'),
+    compression=3, header=108, masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000))
+bmp('pal1.bmp', 9, 2, 1, bytes([0b10101010, 0b10000000, 0, 0, 0b01010101, 0, 0, 0]),
+    palette=(0x000000, 0xFFFFFF))
+bmp('pal4.bmp', 3, 2, 4, bytes([0x12, 0x30, 0, 0, 0x45, 0x60, 0, 0]),
+    palette=tuple(i * 0x111111 for i in range(16)), colours_used=16)
+bmp('pal8.bmp', 3, 2, 8, bytes([0, 1, 2, 0, 3, 4, 255, 0]),
+    palette=(0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080), colours_used=5)
+bmp('core-pal8.bmp', 2, 2, 8, bytes([0, 1, 0, 0, 1, 0, 0, 0]), palette=(0x102030, 0x405060),
+    header=12)
+bmp('rle8.bmp', 4, 3, 8, bytes([4, 1, 0, 0, 0, 3, 2, 0, 1, 0, 0, 0, 2, 2, 0, 2, 1, 0, 1, 3, 0, 1]),
+    compression=1, palette=(0, 0xFF0000, 0x00FF00, 0x0000FF), colours_used=4)
+bmp('rle4.bmp', 4, 2, 4, bytes([4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1]), compression=2,
+    palette=tuple(i * 0x111111 for i in range(16)))
