@@ -54,25 +54,15 @@ Options Parse(int argc, char** argv) {
       throw tools::UsageError{argument + " needs a value"};
     }
     const std::string value = argv[++i];
-    auto number = [&](std::uint64_t minimum, std::uint64_t maximum) {
-      auto parsed = tools::ParseNumber(value, minimum, maximum);
-      if (!parsed) {
-        std::string message = argument + " takes a whole number from ";
-        message += std::to_string(minimum) + " to " + std::to_string(maximum);
-        message += ", not '" + value + "'";
-        throw tools::UsageError{message};
-      }
-      return static_cast<std::uint32_t>(*parsed);
-    };
     if (argument == "--out") {
       options.out = value;
       haveOut = true;
     } else if (argument == "--assets") {
       options.assets = value;
     } else if (argument == "--seconds") {
-      options.seconds = number(1, 3600);
+      options.seconds = tools::NumberOption(argument, value, 1, 3600);
     } else {
-      options.seed = number(0, UINT32_MAX);
+      options.seed = tools::NumberOption(argument, value, 0, UINT32_MAX);
     }
   }
   if (!haveOut) {
