@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick
   ffmpeg
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

@@ -16,7 +16,7 @@ Picture MakeLight() {
       // Close to a cone, so a slope shifts the brightness about as much anywhere in the spot;
       // rounded at the centre, and meeting 0 with a flat tangent at the rim.
       const double cone = 1.0 - std::sqrt(d * d + 0.0025) + 0.05;
-      const double level = std::pow(cone / 1.05, 1.15) * SmoothStep(1.0, 0.8, d);
+      const double level = std::pow(cone, 1.15) * SmoothStep(1.0, 0.8, d);
       picture.at(x, y) = {ToByte(255.0 * level), ToByte(255.0 * level), ToByte(255.0 * level)};
     }
   }

@@ -9,10 +9,12 @@
 namespace assets {
 namespace {
 
-constexpr double kFloor = 58;       // the tread plate's base level
-constexpr double kStripRise = 26;   // bars above and below the panel
-constexpr double kPlateRise = 34;   // the central panel
-constexpr double kLetterRise = 56;  // the name, above the panel's face
+constexpr double kFloor = 16;        // the tread plate's base level
+constexpr double kStripRise = 26;    // bars above and below the panel
+constexpr double kPlateRise = 44;    // the central panel
+constexpr double kPillow = 14;       // the panel's face bulges a little towards its middle
+constexpr double kLetterRise = 100;  // the name, above the panel's face
+constexpr double kLetterBevel = 9;   // wider than half a stroke: letters chiselled to a ridge
 constexpr double kRivetRise = 18;
 constexpr double kCarveDepth = 16;
 constexpr double kGrooveDepth = 10;
@@ -84,7 +86,7 @@ Relief BuildRelief(const Font& font) {
   // Thicken the strokes so the bevel leaves a flat top on each.
   for (int y = 0; y < kReliefHeight; ++y) {
     for (int x = 0; x < kReliefWidth; ++x) {
-      relief.letters.at(x, y) += 1.5f;
+      relief.letters.at(x, y) += 2.0f;
     }
   }
   const char* mottoText = "LIGHT / WAVES / BLOBS / TORUS / TUNNEL";
@@ -109,10 +111,13 @@ Relief BuildRelief(const Font& font) {
       const double floorShare = 1.0 - std::max(Bevel(plate + 1, 4), Bevel(strip + 1, 4));
       double h = kFloor + 12.0 * tread * floorShare;
       h += kPlateRise * Bevel(plate, 5);
+      const double across = (px - 160) / 140;
+      const double down = (py - 100) / 58;
+      h += kPillow * Bevel(plate, 5) * (1 - across * across) * (1 - down * down);
       h += kStripRise * Bevel(strip, 4);
       h -= kCarveDepth * Bevel(carving + 0.4, 1.8) * Bevel(strip, 4);
       h -= kGrooveDepth * Bevel(groove, 2.0);
-      h += kLetterRise * Bevel(letters, 5.5);
+      h += kLetterRise * Bevel(letters, kLetterBevel);
       h += kRivetRise * std::sqrt(Bevel(rivet, 5.0));
 
       relief.height.at(x, y) = static_cast<float>(std::clamp(h, 0.0, 255.0));
@@ -174,7 +179,7 @@ Picture MakeMap(const Relief& relief) {
         const double t = Clamp01((y - 64) / 72.0);
         Rgb gold = MakeRgb(255, 228 - 90 * t, 120 - 100 * t);
         const Rgb edge = MakeRgb(205, 105, 20);
-        c = Mix(edge, gold, SmoothStep(0, 5.5, letters));
+        c = Mix(edge, gold, SmoothStep(0, 6, letters));
       }
 
       // Silver rivets.
