@@ -25,6 +25,9 @@ constexpr Style kGold{{255, 236, 130}, {236, 120, 24}};
 constexpr Style kSky{{200, 236, 255}, {70, 140, 240}};
 constexpr Style kRose{{255, 190, 225}, {210, 60, 150}};
 constexpr Style kMint{{200, 255, 210}, {40, 190, 120}};
+// Small lines take deeper colours: pale fills would melt into the tunnel's brightest flames.
+constexpr Style kDeepSky{{130, 196, 255}, {40, 84, 220}};
+constexpr Style kDeepMint{{130, 240, 170}, {16, 140, 84}};
 
 struct Caption {
   const char* text;
@@ -48,26 +51,26 @@ const std::vector<Caption>& Captions() {
       {"A DEMO IN FIVE SCENES", 16, 128, kSky, 1},
 
       {"THE SCENES", 22, 232, kRose, 2},
-      {"1  LIGHT ON METAL", 17, 276, kSky},
-      {"2  WAVE BARS", 17, 308, kSky},
-      {"3  BLOB FIELD", 17, 340, kSky},
-      {"4  TORUS OVER NOISE", 17, 372, kSky},
-      {"5  PLASMA TUNNEL", 17, 404, kSky},
+      {"1  LIGHT ON METAL", 17, 276, kDeepSky, 0.5},
+      {"2  WAVE BARS", 17, 308, kDeepSky, 0.5},
+      {"3  BLOB FIELD", 17, 340, kDeepSky, 0.5},
+      {"4  TORUS OVER NOISE", 17, 372, kDeepSky, 0.5},
+      {"5  PLASMA TUNNEL", 17, 404, kDeepSky, 0.5},
 
       {"CODE", 22, 496, kRose, 2},
-      {"THE ORDINEL TEAM", 18, 532, kMint},
-      {"C++20, ONE THREAD, NO GPU", 15, 562, kMint, 0.5},
+      {"THE ORDINEL TEAM", 18, 532, kDeepMint, 0.5},
+      {"C++20, ONE THREAD, NO GPU", 15, 562, kDeepMint, 0.5},
 
       {"PICTURES", 22, 640, kRose, 2},
-      {"DRAWN BY OUR OWN GENERATOR", 16, 676, kMint, 0.5},
-      {"LETTERS: DEJAVU SANS BOLD", 15, 706, kMint, 0.5},
+      {"DRAWN BY OUR OWN GENERATOR", 16, 676, kDeepMint, 0.5},
+      {"LETTERS: DEJAVU SANS BOLD", 15, 706, kDeepMint, 0.5},
 
       {"MUSIC", 22, 784, kRose, 2},
-      {"COMPOSED NOTE BY NOTE", 16, 820, kMint},
-      {"IN A MINOR, ENDING IN B", 15, 850, kMint, 0.5},
+      {"COMPOSED NOTE BY NOTE", 16, 820, kDeepMint, 0.5},
+      {"IN A MINOR, ENDING IN B", 15, 850, kDeepMint, 0.5},
 
       {"SHOWN IN", 22, 928, kRose, 2},
-      {"216 COLOURS, 4 x 4 DITHER", 15, 964, kSky},
+      {"216 COLOURS, 4 x 4 DITHER", 15, 964, kDeepSky, 0.5},
 
       {"THANKS FOR", 30, 1054, kGold, 2},
       {"WATCHING", 30, 1100, kGold, 2},

@@ -339,20 +339,20 @@ MidiTrack Lead(std::uint32_t end) {
   track.Program(BarTick(24), kLead, kSawLead);
   track.Control(BarTick(24), kLead, 7, 84);
   PlayMelody(track, kLead, BarTick(24), kThemeC, 12, 96, 0.8);
-  // The finale's brass an octave below the saw that doubles it.
+  // The finale's brass takes the theme a whole tone up; a saw an octave below thickens it.
   track.Program(BarTick(32), kLead, kBrass);
   track.Control(BarTick(32), kLead, 7, 104);
-  PlayMelody(track, kLead, BarTick(32), kThemeFinale, 2 - 12, 100, 0.92);
-  track.Note(BarTick(39), kLead, 59, 104, end - BarTick(39) - kSixteenth);
+  PlayMelody(track, kLead, BarTick(32), kThemeFinale, 2, 100, 0.92);
+  track.Note(BarTick(39), kLead, 71, 104, end - BarTick(39) - kSixteenth);
   track.EndAt(end);
   return track;
 }
 
 MidiTrack Double(std::uint32_t end) {
   MidiTrack track("Lead double");
-  Settings(track, 0, kDouble, kSawLead, 70, 84, 60);
-  PlayMelody(track, kDouble, BarTick(32), kThemeFinale, 2, 84, 0.85);
-  track.Note(BarTick(39), kDouble, 71, 88, end - BarTick(39) - kSixteenth);
+  Settings(track, 0, kDouble, kSawLead, 64, 84, 60);
+  PlayMelody(track, kDouble, BarTick(32), kThemeFinale, 2 - 12, 84, 0.85);
+  track.Note(BarTick(39), kDouble, 59, 88, end - BarTick(39) - kSixteenth);
   track.EndAt(end);
   return track;
 }

@@ -15,7 +15,7 @@ constexpr double kPlateRise = 44;    // the central panel
 constexpr double kPillow = 14;       // the panel's face bulges a little towards its middle
 constexpr double kLetterRise = 100;  // the name, above the panel's face
 constexpr double kLetterBevel = 9;   // wider than half a stroke: letters chiselled to a ridge
-constexpr double kRivetRise = 18;
+constexpr double kRivetRise = 26;
 constexpr double kCarveDepth = 16;
 constexpr double kGrooveDepth = 10;
 
@@ -53,10 +53,10 @@ double SlotDistance(double x, double y) {
 double RivetDistance(double x, double y) {
   double best = -1e9;
   for (const Point& p : kPlateRivets) {
-    best = std::max(best, Disc(x, y, p.x, p.y, 5.0));
+    best = std::max(best, Disc(x, y, p.x, p.y, 6.0));
   }
   for (const Point& p : kStripRivets) {
-    best = std::max(best, Disc(x, y, p.x, p.y, 5.0));
+    best = std::max(best, Disc(x, y, p.x, p.y, 6.0));
   }
   return best;
 }
@@ -118,7 +118,7 @@ Relief BuildRelief(const Font& font) {
       h -= kCarveDepth * Bevel(carving + 0.4, 1.8) * Bevel(strip, 4);
       h -= kGrooveDepth * Bevel(groove, 2.0);
       h += kLetterRise * Bevel(letters, kLetterBevel);
-      h += kRivetRise * std::sqrt(Bevel(rivet, 5.0));
+      h += kRivetRise * std::sqrt(Bevel(rivet, 6.0));
 
       relief.height.at(x, y) = static_cast<float>(std::clamp(h, 0.0, 255.0));
       relief.plate.at(x, y) = static_cast<float>(plate);
@@ -185,7 +185,7 @@ Picture MakeMap(const Relief& relief) {
       // Silver rivets.
       const double rivet = relief.rivets.at(x, y);
       if (rivet > 0) {
-        c = Mix(MakeRgb(120, 124, 136), MakeRgb(225, 228, 236), SmoothStep(0, 5, rivet));
+        c = Mix(MakeRgb(150, 120, 100), MakeRgb(240, 236, 228), SmoothStep(0, 6, rivet));
       }
       picture.at(x, y) = c;
     }
