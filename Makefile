@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test sanitize-test format clean
+.PHONY: all deps build run test sanitize-test format clean assets
 
 all: build
 
@@ -25,6 +25,10 @@ sanitize-test: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORDINEL_SANITIZE=ON -DORDINEL_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# Rewrites the data files in assets/ from their generator.
+assets: build
+	$(BUILD)/make-assets
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -199,7 +199,7 @@ TEST(AssetsTest, ColourMapIsRichAndItsEdgesLieOnTheRelief) {
     }
   }
   EXPECT_GE(colours.size(), 2000u);
-  EXPECT_LT(UnmatchedEdgeShare(map, bump), 0.05);
+  EXPECT_LT(UnmatchedEdgeShare(map, bump), 0.01);
 
   // The measure notices a map that has slipped against its relief.
   Picture shifted(map.width(), map.height());

@@ -83,7 +83,7 @@ Relief BuildRelief(const Font& font) {
   const double capHeight = font.CapHeight(static_cast<int>(std::lround(nameSize * kNameStretch)));
   const TextLine name{"ORDINEL", nameSize, 160, 100 + capHeight / 2, 3, kNameStretch};
   relief.letters = TextDistance(font, kReliefWidth, kReliefHeight, &name, 1);
-  // Thicken the strokes so the bevel leaves a flat top on each.
+  // A little extra weight: the narrow capitals read better heavier.
   for (int y = 0; y < kReliefHeight; ++y) {
     for (int x = 0; x < kReliefWidth; ++x) {
       relief.letters.at(x, y) += 2.0f;
