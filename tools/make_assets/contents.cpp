@@ -62,7 +62,7 @@ const std::vector<Caption>& Captions() {
       {"C++20, ONE THREAD, NO GPU", 15, 562, kDeepMint, 0.5},
 
       {"PICTURES", 22, 640, kRose, 2},
-      {"DRAWN BY OUR OWN GENERATOR", 16, 676, kDeepMint, 0.5},
+      {"DRAWN BY OUR OWN GENERATOR", 14, 676, kDeepMint, 0.5},
       {"LETTERS: DEJAVU SANS BOLD", 15, 706, kDeepMint, 0.5},
 
       {"MUSIC", 22, 784, kRose, 2},

@@ -150,8 +150,8 @@ Picture MakeMap(const Relief& relief) {
       const double fx = x / static_cast<double>(kReliefWidth - 1);
       const double fy = y / static_cast<double>(kReliefHeight - 1);
       // Steel floor, lentils catching a little more colour.
-      const Rgb floorLow = MakeRgb(52 + 18 * fy, 66 + 10 * fx, 92 + 20 * fx);
-      const Rgb floorHigh = MakeRgb(128 + 20 * fy, 142, 170 + 20 * fx);
+      const Rgb floorLow = MakeRgb(70 + 20 * fy, 86 + 12 * fx, 118 + 20 * fx);
+      const Rgb floorHigh = MakeRgb(150 + 20 * fy, 166, 196 + 20 * fx);
       Rgb c = Mix(floorLow, floorHigh, relief.tread.at(x, y));
 
       // Bronze bars with dark carving.
