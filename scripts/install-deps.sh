@@ -9,6 +9,7 @@ packages=(
   clang-tidy cppcheck
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick
   ffmpeg
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()
