@@ -1,4 +1,5 @@
 // Start-up, the fixed sequence of effects, and shutdown.
+#include "app/music.h"
 #include "app/window.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
@@ -25,12 +26,14 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   auto* window = new CWindow("Ordinel", 640, 400);
   auto* display = new CDisplayTwo();
   display->Create();
+  PlayMusic("music.mid", window->hwnd);
 
   blobEffect = new CBlobEffect;
 
   // The first effect that returns false ends the sequence.
   InitAndRun(blobEffect, window, display);
 
+  StopMusic();
   delete display;
   delete window;
   return 0;
