@@ -77,6 +77,10 @@ void Sequencer::ReleaseAll() {
 
 void Sequencer::SilenceAll() {
   ReleaseAll();
+  CutAll();
+}
+
+void Sequencer::CutAll() {
   for (int channel = 0; channel < channels; ++channel) {
     synthesiser_.Message(static_cast<std::uint8_t>(controlChange | channel), allSoundOff, 0);
   }
@@ -112,7 +116,7 @@ bool Sequencer::Render(float* samples, int frames) {
       ReleaseAll();
     }
     if (ended_ && position_ >= silentFrame_) {
-      SilenceAll();
+      CutAll();
       playing_ = false;
       continue;
     }

@@ -40,6 +40,7 @@ class Sequencer {
   void Deliver(const MidiEvent& event);
   void ReleaseAll();
   void SilenceAll();
+  void CutAll();
   void FadeOut(float* samples, int frames) const;
 
   const MidiFile& file_;
