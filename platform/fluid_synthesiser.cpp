@@ -1,5 +1,7 @@
 #include "platform/fluid_synthesiser.h"
 
+#include <omp.h>
+
 namespace platform {
 namespace {
 
@@ -31,7 +33,13 @@ std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont
     delete_fluid_settings(settings);
     return nullptr;
   }
-  if (fluid_synth_sfload(synth, soundFont, 1) == FLUID_FAILED) {
+  // FluidSynth loads the samples in an OpenMP parallel region, which would leave a pool of idle
+  // threads behind for the rest of the process; one thread loads about as fast.
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const int loaded = fluid_synth_sfload(synth, soundFont, 1);
+  omp_set_num_threads(threads);
+  if (loaded == FLUID_FAILED) {
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
     return nullptr;
