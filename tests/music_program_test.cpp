@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/music.h"
-#include "app/window.h"
 #include "platform/headless_host.h"
 #include "platform/soundfont.h"
 #include "platform/testing.h"
@@ -77,74 +76,80 @@ class ProgramTest : public ::testing::Test {
   std::filesystem::path directory_;
 };
 
+// WinMain allocates effects that live until the process ends, so each case runs the program once,
+// in a process of its own under ctest.
+
 // Escape, or the close box, while the music plays on: the program ends with the music stopped,
 // the audio stream closed and no thread left.
-TEST_F(ProgramTest, QuittingDuringTheFirstEffectStopsTheMusicAndLeavesNothingBehind) {
+class QuitTest : public ProgramTest, public ::testing::WithParamInterface<host::EventKind> {};
+
+TEST_P(QuitTest, QuittingDuringTheFirstEffectStopsTheMusicAndLeavesNothingBehind) {
   if (platform::FindSoundFont().empty()) {
     GTEST_SKIP() << "no General MIDI SoundFont installed";
   }
-  for (const host::EventKind quit : {host::EventKind::KeyDown, host::EventKind::Close}) {
-    SCOPED_TRACE(quit == host::EventKind::KeyDown ? "Escape" : "close box");
-    platform::Reset();
-    headless::Reset();
-    keyState[VK_ESCAPE] = 0;
+  WriteMusic();
+  const std::size_t threads = Threads();
+  EXPECT_EQ(RunUntil(700, GetParam()), 0);
+  const std::uint32_t ended = headless::Now();
+  EXPECT_EQ(musicDevice, 0u);
+  EXPECT_FALSE(headless::AudioOpen());
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+
+  // The music sounded while the frames were shown and was silent once the program had ended.
+  headless::Advance(500);
+  headless::RenderAudio();
+  const headless::AudioCapture& audio = headless::Audio();
+  ASSERT_GT(audio.frames, 0u);
+  ASSERT_FALSE(headless::Frames().empty());
+  const headless::Frame& last = headless::Frames().back();
+  EXPECT_EQ(last.audioFrame, headless::AudioFrameAt(last.tick));
+  EXPECT_LT(ended - last.tick, 50u);  // within a few frames
+  headless::AudioCapture before = audio;
+  before.samples.resize(2 * last.audioFrame);
+  EXPECT_TRUE(Sounds(before));
+  headless::AudioCapture after = audio;
+  after.samples.erase(
+      after.samples.begin(),
+      after.samples.begin() + 2 * static_cast<std::ptrdiff_t>(headless::AudioFrameAt(ended)));
+  EXPECT_FALSE(Sounds(after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, QuitTest,
+                         ::testing::Values(host::EventKind::KeyDown, host::EventKind::Close),
+                         [](const auto& test) {
+                           return test.param == host::EventKind::KeyDown ? "Escape" : "CloseBox";
+                         });
+
+struct Missing {
+  const char* name;
+  bool file;
+  bool soundFont;
+  bool audio;
+};
+
+class SilenceTest : public ProgramTest, public ::testing::WithParamInterface<Missing> {};
+
+TEST_P(SilenceTest, RunsInSilenceAndSaysNothing) {
+  const Missing& c = GetParam();
+  if (c.file) {
     WriteMusic();
-    const std::size_t threads = Threads();
-    EXPECT_EQ(RunUntil(700, quit), 0);
-    const std::uint32_t ended = headless::Now();
-    EXPECT_EQ(musicDevice, 0u);
-    EXPECT_FALSE(headless::AudioOpen());
-    EXPECT_EQ(Threads(), threads);
-    EXPECT_TRUE(headless::MessageBoxes().empty());
-
-    // The music sounded while the frames were shown and was silent once the program had ended.
-    headless::Advance(500);
-    headless::RenderAudio();
-    const headless::AudioCapture& audio = headless::Audio();
-    ASSERT_GT(audio.frames, 0u);
-    ASSERT_FALSE(headless::Frames().empty());
-    const headless::Frame& last = headless::Frames().back();
-    EXPECT_EQ(last.audioFrame, headless::AudioFrameAt(last.tick));
-    EXPECT_LT(ended - last.tick, 50u);  // within a few frames
-    headless::AudioCapture before = audio;
-    before.samples.resize(2 * last.audioFrame);
-    EXPECT_TRUE(Sounds(before));
-    headless::AudioCapture after = audio;
-    after.samples.erase(
-        after.samples.begin(),
-        after.samples.begin() + 2 * static_cast<std::ptrdiff_t>(headless::AudioFrameAt(ended)));
-    EXPECT_FALSE(Sounds(after));
   }
+  if (!c.soundFont) {
+    platform::SetSoundFontCandidates({});
+  }
+  headless::SetAudioAvailable(c.audio);
+  EXPECT_EQ(RunUntil(500), 0);
+  EXPECT_GT(headless::PresentCount(), 10u);  // the effect ran
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_EQ(musicDevice, 0u);
+  EXPECT_EQ(headless::Audio().sampleRate, 0);  // no stream was ever opened
 }
 
-TEST_F(ProgramTest, RunsInSilenceWithoutMusicFileSoundFontOrAudioOutput) {
-  struct Case {
-    const char* name;
-    bool file;
-    bool soundFont;
-    bool audio;
-  };
-  for (const Case& c :
-       {Case{"no music.mid", false, true, true}, Case{"no SoundFont", true, false, true},
-        Case{"no audio output", true, true, false}}) {
-    SCOPED_TRACE(c.name);
-    platform::Reset();
-    headless::Reset();
-    keyState[VK_ESCAPE] = 0;  // still down from the run before
-    std::filesystem::remove("music.mid");
-    if (c.file) {
-      WriteMusic();
-    }
-    if (!c.soundFont) {
-      platform::SetSoundFontCandidates({});
-    }
-    headless::SetAudioAvailable(c.audio);
-    EXPECT_EQ(RunUntil(500), 0);
-    EXPECT_GT(headless::PresentCount(), 10u);  // the effect ran
-    EXPECT_TRUE(headless::MessageBoxes().empty());
-    EXPECT_EQ(musicDevice, 0u);
-    EXPECT_EQ(headless::Audio().sampleRate, 0);  // no stream was ever opened
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Music, SilenceTest,
+                         ::testing::Values(Missing{"NoMusicFile", false, true, true},
+                                           Missing{"NoSoundFont", true, false, true},
+                                           Missing{"NoAudioOutput", true, true, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
