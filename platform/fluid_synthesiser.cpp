@@ -27,7 +27,8 @@ std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont
   // Pinning the whole SoundFont in memory fails quietly where locking is not allowed, and is not
   // needed for a tune that loads once.
   fluid_settings_setint(settings, "synth.lock-memory", 0);
-  fluid_settings_setnum(settings, "synth.gain", 0.5);
+  // Loud enough to carry, with headroom for a full arrangement of a dozen voices.
+  fluid_settings_setnum(settings, "synth.gain", 0.4);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (synth == nullptr) {
     delete_fluid_settings(settings);

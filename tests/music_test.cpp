@@ -144,6 +144,56 @@ TEST_F(MusicTest, SoundStartsAtTheFrameTheDeltaTimesAndTempoGive) {
   EXPECT_LT(peak, 1.0f);
 }
 
+// Energy of one frequency in the left channel over a stretch of frames (Goertzel).
+double Energy(std::uint64_t from, std::uint64_t to, double hertz) {
+  const headless::AudioCapture& audio = headless::Audio();
+  const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / audio.sampleRate);
+  double previous = 0.0, older = 0.0;
+  for (std::uint64_t frame = from; frame < to; ++frame) {
+    const double current = audio.Left(frame) + coefficient * previous - older;
+    older = previous;
+    previous = current;
+  }
+  return previous * previous + older * older - coefficient * previous * older;
+}
+
+// The note, its velocity and the pitch bend reach the synthesiser as they stand in the file: A4 on
+// a flute sounds at 440 Hz, bent up by the full default range of two semitones at 493.9 Hz.
+TEST_F(MusicTest, NotesSoundAtTheirPitch) {
+  struct Case {
+    std::uint8_t bendLow, bendHigh;
+    double hertz;
+  };
+  for (const Case& c : {Case{0x00, 0x40, 440.0}, Case{0x7F, 0x7F, 493.88}}) {
+    SCOPED_TRACE(c.hertz);
+    platform::Reset();
+    headless::Reset();
+    window_ = std::make_unique<CWindow>("Ordinel", 640, 400);
+    const std::string path =
+        Write("a4.mid", midi_builder::File(0, ppq,
+                                           {Track()
+                                                .Event(0, {0xC5, 73})
+                                                .Event(0, {0xE5, c.bendLow, c.bendHigh})
+                                                .Event(0, {0x95, 69, 120})
+                                                .Event(4 * ppq, {0x85, 69, 0})
+                                                .End()}));
+    PlayMusic(path.c_str(), Window());
+    ASSERT_NE(musicDevice, 0u);
+    Play(1500);
+    // The strongest frequency between a fifth below and a fifth above, to within 1 %.
+    double strongest = 0.0, energy = 0.0;
+    for (double hertz = c.hertz / 1.5; hertz < c.hertz * 1.5; hertz += 1.0) {
+      const double e = Energy(Frame(0.5), Frame(1.5), hertz);
+      if (e > energy) {
+        energy = e;
+        strongest = hertz;
+      }
+    }
+    EXPECT_NEAR(strongest, c.hertz, c.hertz * 0.01);
+    StopMusic();
+  }
+}
+
 TEST_F(MusicTest, StopMusicSilencesAtOnceClosesTheDeviceAndReportsTheAbort) {
   const std::string path = Write("chord.mid", HeldChord(20));
   PlayMusic(path.c_str(), Window());
