@@ -296,6 +296,17 @@ TEST(MidiFileTest, CorruptedBytesNeverLeadOutsideTheFile) {
 TEST(MidiFileTest, FileThatCannotBeReadDoesNotOpen) {
   EXPECT_FALSE(platform::ReadMidiFile("no such file.mid"));
   EXPECT_FALSE(platform::ReadMidiFile("."));  // a directory
+
+  // A valid file padded beyond the size limit is refused rather than read into memory.
+  Bytes big = Format0(HalfSecondNote());
+  const std::string path = ::testing::TempDir() + "big.mid";
+  big.resize(platform::maxMidiFileBytes + 1);
+  ASSERT_TRUE(midi_builder::Write(path, big));
+  EXPECT_FALSE(platform::ReadMidiFile(path.c_str()));
+  big.resize(platform::maxMidiFileBytes);
+  ASSERT_TRUE(midi_builder::Write(path, big));
+  EXPECT_TRUE(platform::ReadMidiFile(path.c_str()));
+  std::remove(path.c_str());
 }
 
 // The shared collection of third-party test files, beside the project's source.
