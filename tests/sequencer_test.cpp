@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "tests/midi_builder.h"
@@ -230,3 +231,54 @@ TEST(SequencerTest, AbsurdlyLongTuneStillRenders) {
 }
 
 }  // namespace
+
+// Every file of the shared corpus that opens plays to its end: each event handed over once, in
+// order and never early, and the end reported once, at the tune's length.
+TEST(SequencerCorpusTest, EveryReadableFilePlaysThroughToItsEnd) {
+  const std::filesystem::path corpus = "../shared/corpus/test-midi-files";
+  if (!std::filesystem::exists(corpus)) {
+    GTEST_SKIP() << "no test corpus at " << corpus;
+  }
+  constexpr int slowRate = 1000;  // the longest files last an hour
+  int played = 0;
+  for (const char* folder : {"good", "bad"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(corpus / folder)) {
+      if (entry.path().extension() != ".mid") {
+        continue;
+      }
+      SCOPED_TRACE(entry.path().string());
+      const auto file = platform::ReadMidiFile(entry.path().c_str());
+      if (!file) {
+        continue;
+      }
+      RecordingSynthesiser synth;
+      platform::Sequencer sequencer(*file, synth, slowRate);
+      sequencer.Play();
+      std::vector<float> buffer(2 * 4096);
+      std::uint64_t endedAt = 0;
+      int ends = 0;
+      while (sequencer.Playing()) {
+        const std::uint64_t before = sequencer.Position();
+        if (sequencer.Render(buffer.data(), 4096)) {
+          ++ends;
+          endedAt = before;
+        }
+      }
+      EXPECT_EQ(ends, 1);
+      const std::uint64_t end = sequencer.FrameAt(file->length);
+      EXPECT_LE(endedAt, end);
+      EXPECT_GT(endedAt + 4096, end);
+      std::size_t next = 0;
+      for (const auto& received : synth.received) {
+        if (next < file->events.size() && received.status == file->events[next].status &&
+            (received.status == 0xF0 || received.data1 == file->events[next].data1)) {
+          EXPECT_EQ(received.frame, sequencer.FrameAt(file->events[next].seconds));
+          ++next;
+        }
+      }
+      EXPECT_EQ(next, file->events.size());
+      ++played;
+    }
+  }
+  EXPECT_GT(played, 60);
+}
