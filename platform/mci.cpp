@@ -2,6 +2,7 @@
 // "sequencer", which plays a standard MIDI file through FluidSynth on the host's audio stream.
 #include <strings.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,7 @@ TEST_F(MusicTest, SoundStartsAtTheFrameTheDeltaTimesAndTempoGive) {
 // Energy of one frequency in the left channel over a stretch of frames (Goertzel).
 double Energy(std::uint64_t from, std::uint64_t to, double hertz) {
   const headless::AudioCapture& audio = headless::Audio();
-  const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / audio.sampleRate);
+  const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * hertz / audio.sampleRate);
   double previous = 0.0, older = 0.0;
   for (std::uint64_t frame = from; frame < to; ++frame) {
     const double current = audio.Left(frame) + coefficient * previous - older;
