@@ -80,7 +80,7 @@ class MusicTest : public ::testing::Test {
   }
 
   // The first frame in [from, to) with a sample above -120 dB, or none. (The synthesiser's reverb
-  // keeps a faint offset against denormal numbers, some 40 dB below that.)
+  // keeps a faint offset against denormal numbers, some 30 dB below that.)
   static std::uint64_t FirstSounding(std::uint64_t from, std::uint64_t to) {
     const headless::AudioCapture& audio = headless::Audio();
     constexpr float audible = 1e-6f;
