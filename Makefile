@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test sanitize-test fuzz lint format clean
+.PHONY: all deps build run test sanitize-test fuzz lint format clean assets
 
 all: build
 
@@ -41,6 +41,10 @@ LINT_DIRS = app display image effects torus platform tools
 lint: build
 	run-clang-tidy -p $(BUILD) -quiet $(addsuffix /,$(LINT_DIRS)) >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
 	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(LINT_DIRS))
+
+# Rewrites the data files in assets/ from their generator.
+assets: build
+	$(BUILD)/make-assets
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

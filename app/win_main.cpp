@@ -2,6 +2,7 @@
 #include "app/win_main.h"
 
 #include "app/effect_sequence.h"
+#include "app/music.h"
 #include "app/window.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
@@ -29,6 +30,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   auto* window = new CWindow("Ordinel", 640, 400);
   auto* display = new CDisplayTwo();
   display->Create();
+  PlayMusic("music.mid", window->hwnd);
 
   bumpEffect = new CBumpEffect;
   waveEffect = new CWaveEffect;
@@ -39,6 +41,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   RunSequence(window, display, effectSeconds, bumpEffect, waveEffect, blobEffect, torusEffect,
               tunnelEffect);
 
+  StopMusic();
   delete display;
   delete window;
   return 0;

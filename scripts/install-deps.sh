@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick
   ffmpeg
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

@@ -15,4 +15,16 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t mi
   return value;
 }
 
+std::uint32_t NumberOption(const std::string& option, const std::string& value,
+                           std::uint32_t minimum, std::uint32_t maximum) {
+  const auto parsed = ParseNumber(value, minimum, maximum);
+  if (!parsed) {
+    std::string message = option + " takes a whole number from ";
+    message += std::to_string(minimum) + " to " + std::to_string(maximum);
+    message += ", not '" + value + "'";
+    throw UsageError{message};
+  }
+  return static_cast<std::uint32_t>(*parsed);
+}
+
 }  // namespace tools

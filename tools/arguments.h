@@ -12,6 +12,10 @@ namespace tools {
 std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t minimum,
                                          std::uint64_t maximum);
 
+// The value of a numeric option, or a UsageError that names the option and its range.
+std::uint32_t NumberOption(const std::string& option, const std::string& value,
+                           std::uint32_t minimum, std::uint32_t maximum);
+
 // Thrown for a command line that cannot be used; the message is the one line to show.
 struct UsageError {
   std::string message;

@@ -59,27 +59,17 @@ Options Parse(int argc, char** argv) {
         throw tools::UsageError{argument + " needs a value"};
       }
       const std::string value = argv[++i];
-      auto number = [&](std::uint64_t minimum) {
-        auto parsed = tools::ParseNumber(value, minimum, UINT32_MAX);
-        if (!parsed) {
-          std::string message = argument + " takes a whole number from ";
-          message += std::to_string(minimum) + " to " + std::to_string(UINT32_MAX);
-          message += ", not '" + value + "'";
-          throw tools::UsageError{message};
-        }
-        return static_cast<std::uint32_t>(*parsed);
-      };
       if (argument == "--out") {
         options.out = value;
         haveOut = true;
       } else if (argument == "--assets") {
         options.assets = value;
       } else if (argument == "--tick") {
-        options.tick = number(0);
+        options.tick = tools::NumberOption(argument, value, 0, UINT32_MAX);
       } else if (argument == "--frames") {
-        options.frames = number(1);
+        options.frames = tools::NumberOption(argument, value, 1, UINT32_MAX);
       } else {
-        options.seed = number(0);
+        options.seed = tools::NumberOption(argument, value, 0, UINT32_MAX);
       }
     } else if (options.effect == nullptr) {
       for (const tools::RenderEffect& effect : tools::RenderEffects()) {

@@ -1,0 +1,356 @@
+// The committed data files: the generator reproduces them exactly, and each holds what the
+// effect that reads it needs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "tests/asset_files.h"
+
+namespace {
+
+using asset_files::LoadPicture;
+using asset_files::Picture;
+
+const std::string kAssets = ORDINEL_ASSETS_DIR;
+constexpr const char* kFiles[] = {"bump.bmp",  "light.bmp",    "map.bmp",
+                                  "games.bmp", "contents.bmp", "music.mid"};
+
+std::string AssetPath(const std::string& name) {
+  return kAssets + "/" + name;
+}
+
+Picture Load(const std::string& name) {
+  std::optional<Picture> picture = LoadPicture(AssetPath(name));
+  if (!picture) {
+    ADD_FAILURE() << name << " does not load as a 24-bit bitmap";
+    return Picture(1, 1);
+  }
+  return *std::move(picture);
+}
+
+TEST(AssetsTest, RegenerationWritesTheCommittedBytes) {
+  char pattern[] = "/tmp/ordinel-assets-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  const std::string command = std::string("'") + MAKE_ASSETS + "' '" + folder.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* name : kFiles) {
+    const auto fresh = asset_files::ReadBytes((folder / name).string());
+    const auto committed = asset_files::ReadBytes(AssetPath(name));
+    EXPECT_FALSE(fresh.empty()) << name;
+    EXPECT_TRUE(fresh == committed) << name << " differs from the committed file";
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(AssetsTest, PicturesAre24BitBottomUpAtTheirSizes) {
+  struct Case {
+    const char* name;
+    int width;  // exact, or 0 for "at least minWidth"
+    int minWidth;
+    int height;
+    int minHeight;
+  };
+  for (const Case& c : {Case{"bump.bmp", 320, 320, 200, 200}, Case{"light.bmp", 256, 256, 256, 256},
+                        Case{"map.bmp", 320, 320, 200, 200}, Case{"games.bmp", 0, 320, 0, 1},
+                        Case{"contents.bmp", 320, 320, 0, 800}}) {
+    SCOPED_TRACE(c.name);
+    const auto file = asset_files::ReadBytes(AssetPath(c.name));
+    const auto header = asset_files::ReadBmpHeader(file);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->infoSize, 40u);
+    EXPECT_EQ(header->planes, 1);
+    EXPECT_EQ(header->bitsPerPixel, 24);
+    EXPECT_EQ(header->compression, 0u);
+    EXPECT_GT(header->height, 0) << "rows must be stored bottom-up";
+    EXPECT_EQ(header->fileSize, file.size());
+    const std::size_t stride = (3 * static_cast<std::size_t>(header->width) + 3) / 4 * 4;
+    EXPECT_EQ(file.size(), header->pixelOffset + stride * static_cast<std::size_t>(header->height));
+    if (c.width != 0) {
+      EXPECT_EQ(header->width, c.width);
+    }
+    EXPECT_GE(header->width, c.minWidth);
+    if (c.height != 0) {
+      EXPECT_EQ(header->height, c.height);
+    }
+    EXPECT_GE(header->height, c.minHeight);
+  }
+}
+
+// The relief as the light effect reads it: the red byte, differences across two pixels.
+struct Gradient {
+  int dx, dy;
+};
+
+Gradient GradientAt(const Picture& bump, int x, int y) {
+  return {bump.at(x + 1, y).r - bump.at(x - 1, y).r, bump.at(x, y + 1).r - bump.at(x, y - 1).r};
+}
+
+TEST(AssetsTest, ReliefIsGreyWithManyLevelsAndSmoothSlopesEverywhere) {
+  const Picture bump = Load("bump.bmp");
+  std::set<int> levels;
+  int steep = 0;
+  int pairs = 0;
+  int sloped = 0;
+  int inner = 0;
+  for (int y = 0; y < bump.height(); ++y) {
+    for (int x = 0; x < bump.width(); ++x) {
+      const auto& p = bump.at(x, y);
+      ASSERT_TRUE(p.r == p.g && p.g == p.b) << "not grey at " << x << "," << y;
+      levels.insert(p.r);
+      if (x + 1 < bump.width()) {
+        ++pairs;
+        steep += std::abs(p.r - bump.at(x + 1, y).r) > 24;
+      }
+      if (y + 1 < bump.height()) {
+        ++pairs;
+        steep += std::abs(p.r - bump.at(x, y + 1).r) > 24;
+      }
+      if (x > 0 && y > 0 && x + 1 < bump.width() && y + 1 < bump.height()) {
+        ++inner;
+        const Gradient g = GradientAt(bump, x, y);
+        sloped += g.dx != 0 || g.dy != 0;
+      }
+    }
+  }
+  EXPECT_GE(levels.size(), 150u);
+  EXPECT_LE(steep, pairs / 50) << steep << " of " << pairs << " neighbour pairs are steep";
+  EXPECT_GE(sloped * 10, inner * 3) << sloped << " of " << inner << " pixels on a slope";
+}
+
+TEST(AssetsTest, LightIsBrightestAtItsCentreAndFallsToBlackByRadius128) {
+  const Picture light = Load("light.bmp");
+  const int centre = light.at(127, 127).r;
+  EXPECT_EQ(centre, 255);
+  // Sorted by distance from the centre, the levels never rise.
+  std::multimap<double, int> byDistance;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const double d = std::hypot(x - 127, y - 127);
+      const int level = light.at(x, y).r;
+      EXPECT_LE(level, centre) << x << "," << y;
+      if (d >= 128) {
+        ASSERT_EQ(level, 0) << x << "," << y;
+      }
+      byDistance.emplace(d, level);
+    }
+  }
+  int previous = 256;
+  double previousDistance = -1;
+  for (const auto& [d, level] : byDistance) {
+    if (d > previousDistance + 1e-9) {
+      ASSERT_LE(level, previous) << "rises at distance " << d;
+      previous = level;
+      previousDistance = d;
+    } else {
+      ASSERT_EQ(level, previous) << "differs at equal distance " << d;
+    }
+  }
+}
+
+// Strong colour edges of the map that have no slope of the relief within two pixels.
+double UnmatchedEdgeShare(const Picture& map, const Picture& bump) {
+  auto slope = [&](int x, int y) {
+    if (x < 1 || y < 1 || x >= bump.width() - 1 || y >= bump.height() - 1) {
+      return false;
+    }
+    const Gradient g = GradientAt(bump, x, y);
+    return std::abs(g.dx) + std::abs(g.dy) >= 6;
+  };
+  auto differs = [](const asset_files::Pixel& a, const asset_files::Pixel& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) >= 40;
+  };
+  int edges = 0;
+  int unmatched = 0;
+  for (int y = 0; y + 1 < map.height(); ++y) {
+    for (int x = 0; x + 1 < map.width(); ++x) {
+      if (!differs(map.at(x, y), map.at(x + 1, y)) && !differs(map.at(x, y), map.at(x, y + 1))) {
+        continue;
+      }
+      ++edges;
+      bool near = false;
+      for (int j = -2; j <= 2 && !near; ++j) {
+        for (int i = -2; i <= 2 && !near; ++i) {
+          near = slope(x + i, y + j);
+        }
+      }
+      unmatched += !near;
+    }
+  }
+  return edges == 0 ? 1.0 : static_cast<double>(unmatched) / edges;
+}
+
+TEST(AssetsTest, ColourMapIsRichAndItsEdgesLieOnTheRelief) {
+  const Picture map = Load("map.bmp");
+  const Picture bump = Load("bump.bmp");
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = 0; y < map.height(); ++y) {
+    for (int x = 0; x < map.width(); ++x) {
+      colours.emplace(map.at(x, y).r, map.at(x, y).g, map.at(x, y).b);
+    }
+  }
+  EXPECT_GE(colours.size(), 2000u);
+  EXPECT_LT(UnmatchedEdgeShare(map, bump), 0.01);
+
+  // The measure notices a map that has slipped against its relief.
+  Picture shifted(map.width(), map.height());
+  for (int y = 0; y < map.height(); ++y) {
+    for (int x = 0; x < map.width(); ++x) {
+      shifted.at(x, y) =
+          map.at(std::min(x + 8, map.width() - 1), std::min(y + 5, map.height() - 1));
+    }
+  }
+  EXPECT_GT(UnmatchedEdgeShare(shifted, bump), 0.2);
+}
+
+TEST(AssetsTest, StencilCoversAFairShareInShapesAtLeastFourPixelsWide) {
+  const Picture games = Load("games.bmp");
+  auto paint = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < games.width() && y < games.height() && games.at(x, y).r == 0;
+  };
+  int painted = 0;
+  int thin = 0;
+  for (int y = 0; y < games.height(); ++y) {
+    for (int x = 0; x < games.width(); ++x) {
+      if (!paint(x, y)) {
+        continue;
+      }
+      ++painted;
+      // Some 4 x 4 square of paint holds this pixel.
+      bool held = false;
+      for (int oy = y - 3; oy <= y && !held; ++oy) {
+        for (int ox = x - 3; ox <= x && !held; ++ox) {
+          held = true;
+          for (int j = 0; j < 4 && held; ++j) {
+            for (int i = 0; i < 4 && held; ++i) {
+              held = paint(ox + i, oy + j);
+            }
+          }
+        }
+      }
+      thin += !held;
+    }
+  }
+  const int total = games.width() * games.height();
+  EXPECT_GE(painted * 5, total) << painted << " of " << total;
+  EXPECT_LE(painted * 5, total * 3) << painted << " of " << total;
+  EXPECT_EQ(thin, 0) << "pixels of paint in strokes under 4 pixels";
+}
+
+TEST(AssetsTest, CreditsAreMostlyPureWhiteWithNoNearWhiteFringes) {
+  const Picture contents = Load("contents.bmp");
+  int white = 0;
+  int fringe = 0;
+  int firstInk = -1;
+  int lastInk = -1;
+  for (int y = 0; y < contents.height(); ++y) {
+    for (int x = 0; x < contents.width(); ++x) {
+      const auto& p = contents.at(x, y);
+      if (p.r == 255 && p.g == 255 && p.b == 255) {
+        ++white;
+        continue;
+      }
+      fringe += p.r >= 247 && p.g >= 247 && p.b >= 247;
+      firstInk = firstInk < 0 ? y : firstInk;
+      lastInk = y;
+    }
+  }
+  const int total = contents.width() * contents.height();
+  EXPECT_GE(white * 2, total);
+  EXPECT_EQ(fringe, 0);
+  // Something to see from the first rows to the last, so the rise is never empty for long.
+  EXPECT_LT(firstInk, 40);
+  EXPECT_GT(lastInk, contents.height() - 80);
+}
+
+class MusicTest : public ::testing::Test {
+ protected:
+  static constexpr double kScene = 17.0;
+  asset_files::Midi midi = asset_files::ReadMidi(asset_files::ReadBytes(AssetPath("music.mid")));
+
+  // The (channel, program) pairs that start notes in [from, to).
+  std::set<std::pair<int, int>> Voices(double from, double to) const {
+    std::set<std::pair<int, int>> voices;
+    for (const auto& n : midi.notes) {
+      if (n.start >= from && n.start < to) {
+        voices.emplace(n.channel, n.channel == 9 ? -1 : n.program);
+      }
+    }
+    return voices;
+  }
+};
+
+TEST_F(MusicTest, IsAFormatOneFileOfAboutEightyFiveSeconds) {
+  EXPECT_EQ(midi.format, 1);
+  EXPECT_GE(midi.trackCount, 2);
+  EXPECT_GE(midi.duration, 80.0);
+  EXPECT_LE(midi.duration, 95.0);
+  EXPECT_EQ(midi.unfinishedNotes, 0);
+  for (const auto& n : midi.notes) {
+    EXPECT_GT(n.end, n.start) << "channel " << n.channel << " key " << n.key;
+  }
+}
+
+TEST_F(MusicTest, UsesFiveProgramsAndDrumsOnChannelTen) {
+  std::set<int> programs;
+  int drumNotes = 0;
+  for (const auto& n : midi.notes) {
+    if (n.channel == 9) {
+      ++drumNotes;
+      EXPECT_GE(n.key, 35) << "not a General MIDI drum";
+      EXPECT_LE(n.key, 81) << "not a General MIDI drum";
+    } else {
+      programs.insert(n.program);
+    }
+  }
+  EXPECT_GE(programs.size(), 5u);
+  EXPECT_GT(drumNotes, 100);
+}
+
+TEST_F(MusicTest, ChangesSectionWithinABarOfEachSceneBoundary) {
+  for (int scene = 1; scene <= 4; ++scene) {
+    const double boundary = scene * kScene;
+    const double bar = midi.BarLengthAt(boundary);
+    ASSERT_GT(bar, 0.0);
+    EXPECT_NE(Voices(boundary - bar, boundary), Voices(boundary, boundary + bar))
+        << "the instruments do not change around " << boundary << " s";
+  }
+}
+
+TEST_F(MusicTest, NoTwoNeighbouringScenesRepeatNoteForNote) {
+  auto scene = [&](int index) {
+    std::multiset<std::tuple<long, int, int>> notes;  // (ms into the scene, channel, key)
+    for (const auto& n : midi.notes) {
+      if (n.start >= index * kScene && n.start < (index + 1) * kScene) {
+        notes.emplace(std::lround((n.start - index * kScene) * 1000), n.channel, n.key);
+      }
+    }
+    return notes;
+  };
+  for (int index = 0; index + 1 < 5; ++index) {
+    const auto a = scene(index);
+    const auto b = scene(index + 1);
+    EXPECT_FALSE(a.empty());
+    EXPECT_NE(a, b) << "scenes " << index << " and " << index + 1;
+  }
+}
+
+TEST(MidiReaderTest, RejectsTruncatedFiles) {
+  auto file = asset_files::ReadBytes(AssetPath("music.mid"));
+  ASSERT_GT(file.size(), 100u);
+  for (const std::size_t keep : {std::size_t{10}, std::size_t{30}, file.size() - 5}) {
+    std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
+    EXPECT_THROW(asset_files::ReadMidi(cut), std::runtime_error) << keep;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "tools/make_assets/games.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tools/make_assets/distance.h"
+
+namespace assets {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 100;
+// Nothing thinner than this survives, so no shape breaks up when a face squeezes it.
+constexpr int kMinimumWidth = 4;
+
+// A row of chevrons between rows top and top + 14, pointing right or left.
+double Chevrons(double x, double y, double top, bool right) {
+  double best = -1e9;
+  for (int i = -1; i < 19; ++i) {
+    const double cx = 7 + i * 18.0;
+    const double tip = right ? cx + 6 : cx - 6;
+    best = std::max(best, Capsule(x, y, cx, top + 3, tip, top + 7, 3.0));
+    best = std::max(best, Capsule(x, y, tip, top + 7, cx, top + 11, 3.0));
+  }
+  return best;
+}
+
+// Keeps only the pixels that some size x size square of set pixels covers.
+std::vector<bool> OpenSquare(const std::vector<bool>& mask, int size) {
+  auto set = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < kWidth && y < kHeight &&
+           mask[static_cast<std::size_t>(y * kWidth + x)];
+  };
+  std::vector<bool> corner(mask.size());  // a full square has its top-left corner here
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      bool full = true;
+      for (int j = 0; j < size && full; ++j) {
+        for (int i = 0; i < size && full; ++i) {
+          full = set(x + i, y + j);
+        }
+      }
+      corner[static_cast<std::size_t>(y * kWidth + x)] = full;
+    }
+  }
+  std::vector<bool> opened(mask.size());
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (!corner[static_cast<std::size_t>(y * kWidth + x)]) {
+        continue;
+      }
+      for (int j = 0; j < size; ++j) {
+        for (int i = 0; i < size; ++i) {
+          opened[static_cast<std::size_t>((y + j) * kWidth + x + i)] = true;
+        }
+      }
+    }
+  }
+  return opened;
+}
+
+}  // namespace
+
+Picture MakeGames(const Font& font) {
+  // Capitals 46 rows tall, as wide as the stencil allows.
+  constexpr double kCapRows = 46;
+  const double capPerSize = font.CapHeight(100) / 100.0;
+  const int sizeY = static_cast<int>(std::lround(kCapRows / capPerSize));
+  const int size = font.FitSize("ORDINEL", 300, sizeY, 6, 1.0);
+  const double stretch = static_cast<double>(sizeY) / size;
+  const TextLine name{"ORDINEL", size, 160, 50 + kCapRows / 2, 6, stretch};
+  const Field letters = TextDistance(font, kWidth, kHeight, &name, 1);
+
+  std::vector<bool> mask(static_cast<std::size_t>(kWidth * kHeight));
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const double px = x + 0.5;
+      const double py = y + 0.5;
+      const bool band = y < 6 || y >= kHeight - 6;
+      const bool chevron = Chevrons(px, py, 8.5, true) > 0 || Chevrons(px, py, 76.5, false) > 0;
+      mask[static_cast<std::size_t>(y * kWidth + x)] = band || chevron || letters.at(x, y) > 0;
+    }
+  }
+  mask = OpenSquare(mask, kMinimumWidth);
+
+  Picture picture(kWidth, kHeight, {255, 255, 255});
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (mask[static_cast<std::size_t>(y * kWidth + x)]) {
+        picture.at(x, y) = {0, 0, 0};
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace assets
