@@ -55,3 +55,39 @@ bmp('rle8.bmp', 4, 3, 8, bytes([4, 1, 0, 0, 0, 3, 2, 0, 1, 0, 0, 0, 2, 2, 0, 2, 
     compression=1, palette=(0, 0xFF0000, 0x00FF00, 0x0000FF), colours_used=4)
 bmp('rle4.bmp', 4, 2, 4, bytes([4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1]), compression=2,
     palette=tuple(i * 0x111111 for i in range(16)))
+
+
+def quantity(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.append(0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(reversed(out))
+
+
+def track(*events):
+    body = b''.join(quantity(delta) + bytes(message) for delta, message in events)
+    body += b'\x00\xff\x2f\x00'
+    return b'MTrk' + struct.pack('>I', len(body)) + body
+
+
+def midi(name, format, division, *tracks, riff=False):
+    data = b'MThd' + struct.pack('>IHHH', 6, format, len(tracks), division) + b''.join(tracks)
+    if riff:
+        data = b'RIFF' + struct.pack('<I', len(data) + 12) + b'RMIDdata' + \
+            struct.pack('<I', len(data)) + data
+    with open('midi/' + name, 'wb') as out:
+        out.write(data)
+
+
+tempo = (0, [0xFF, 0x51, 3, 0x07, 0xA1, 0x20])
+notes = [(0, [0xC0, 5]), (0, [0x90, 60, 100]), (48, [0x80, 60, 0]), (0, [0x90, 64, 90]),
+         (48, [64, 0]), (0, [0xB0, 7, 100]), (0, [0xE0, 0, 64])]
+midi('format0.mid', 0, 96, track(tempo, *notes))
+midi('format1.mid', 1, 96, track(tempo, (96, [0xFF, 0x51, 3, 0x03, 0xD0, 0x90])),
+     track(*notes), track((24, [0x91, 48, 80]), (96, [0x81, 48, 0])))
+midi('sysex.mid', 0, 480, track((0, [0xF0, 5, 0x7E, 0x7F, 9, 1, 0xF7]), (10, [0xF7, 2, 1, 2]),
+                                (0, [0x90, 62, 64]), (480, [0x90, 62, 0])))
+midi('smpte.mid', 0, 0xE728, track((0, [0x90, 70, 100]), (100, [0x80, 70, 64])))
+midi('rmid.mid', 0, 96, track(*notes), riff=True)
