@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/bmp_fixture.h"
+#include "tests/midi_builder.h"
 
 namespace demo_files {
 
@@ -206,10 +207,75 @@ inline std::optional<Bytes> InForm(const std::string& name, Form form) {
   return std::nullopt;
 }
 
+// The tune: a phrase of notes on a tempo map, repeated for longer than the demonstration lasts, so
+// that every way of ending the program cuts it off.
+inline Bytes Tune() {
+  midi_builder::Track track;
+  track.Tempo(0, 500000).Event(0, {0xC0, 0});
+  for (int bar = 0; bar < 60; ++bar) {
+    for (const std::uint8_t note :
+         {std::uint8_t{60}, std::uint8_t{64}, std::uint8_t{67}, std::uint8_t{72}}) {
+      track.Event(0, {0x90, note, 90}).Event(96, {0x80, note, 0});
+    }
+  }
+  return midi_builder::File(0, 96, {track.End()});
+}
+
+enum class MusicForm { Good, Missing, Truncated, Hostile, Picture };
+
+inline const char* MusicFormName(MusicForm form) {
+  switch (form) {
+    case MusicForm::Good:
+      return "Good";
+    case MusicForm::Missing:
+      return "Missing";
+    case MusicForm::Truncated:
+      return "Truncated";
+    case MusicForm::Hostile:
+      return "Hostile";
+    case MusicForm::Picture:
+      return "Picture";
+  }
+  return "?";
+}
+
+// The tune in a form; nullopt for a missing file. Truncated: cut off in the middle of its track,
+// which still plays up to the cut. Hostile: a header claiming 65535 tracks and a division of 0,
+// then a track chunk whose length runs far past the file. Picture: a bitmap under the tune's name.
+inline std::optional<Bytes> MusicInForm(MusicForm form) {
+  switch (form) {
+    case MusicForm::Good:
+      return Tune();
+    case MusicForm::Missing:
+      return std::nullopt;
+    case MusicForm::Truncated: {
+      Bytes bytes = Tune();
+      bytes.resize(bytes.size() / 2);
+      return bytes;
+    }
+    case MusicForm::Hostile: {
+      Bytes bytes = midi_builder::Header(1, 0xFFFF, 0);
+      midi_builder::Append(bytes, {'M', 'T', 'r', 'k', 0x7F, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x51});
+      return bytes;
+    }
+    case MusicForm::Picture:
+      return Good("map.bmp");
+  }
+  return std::nullopt;
+}
+
 inline void Write(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteMusic(MusicForm form = MusicForm::Good) {
+  std::error_code ignored;
+  std::filesystem::remove("music.mid", ignored);
+  if (const std::optional<Bytes> bytes = MusicInForm(form)) {
+    Write("music.mid", *bytes);
+  }
 }
 
 // Writes the pictures into the current folder, each in its form (Good unless named); a missing

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "app/music.h"
 #include "app/random.h"
 #include "app/win_main.h"
 #include "app/window.h"
@@ -41,7 +44,21 @@ struct Result {
   bool classRegistered = true;
   platform::GdiObjects gdi;
   std::size_t imagesLoaded = 0;  // sections held by the effects' images
+  bool musicPlayed = false;      // a sequencer was open when the first frame was shown
+  bool musicOpen = true;         // a sequencer is still open
+  bool audioOpen = true;         // the audio stream is still open
+  std::size_t threadsBefore = 0;
+  std::size_t threadsAfter = 0;
 };
+
+inline std::size_t Threads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
 
 inline std::uint64_t Hash(const std::vector<std::uint8_t>& indices) {
   std::uint64_t hash = 1469598103934665603u;
@@ -96,10 +113,13 @@ inline Result Run(const Options& options) {
   headless::KeepFrames(0);
   std::memset(keyState, 0, sizeof keyState);
   appActive = false;
+  headless::KeepAudio(false);
+  musicDevice = 0;
   ResetRandom();
   OverrideRandomSeed(1);
 
   Result result;
+  result.threadsBefore = Threads();
   headless::OnPresent([&](const headless::Frame& frame) {
     Present present;
     present.tick = frame.tick;
@@ -110,6 +130,9 @@ inline Result Run(const Options& options) {
         present.black = false;
         break;
       }
+    }
+    if (result.presents.empty()) {
+      result.musicPlayed = musicDevice != 0;
     }
     result.presents.push_back(present);
     if (options.onPresent) {
@@ -129,6 +152,9 @@ inline Result Run(const Options& options) {
   result.classRegistered = GetClassInfoA(GetModuleHandleA(nullptr), "CWindow", &windowClass) != 0;
   result.gdi = platform::LiveGdiObjects();
   result.imagesLoaded = ImagesLoaded();
+  result.musicOpen = musicDevice != 0;
+  result.audioOpen = headless::AudioOpen();
+  result.threadsAfter = Threads();
   return result;
 }
 

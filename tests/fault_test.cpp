@@ -58,10 +58,13 @@ std::size_t ImagesUpTo(int effect) {
   return 3 + (effect >= 1 ? 1 : 0) + (effect >= 4 ? 1 : 0);
 }
 
-// Shutdown happened, in full: 0 returned, window and class gone, the display's contexts and
-// surface deleted, only the effects' images left.
+// Shutdown happened, in full: 0 returned, the music closed with its audio stream and threads,
+// window and class gone, the display's contexts and surface deleted, only the effects' images left.
 void ExpectShutDown(const Result& result, std::size_t images) {
   EXPECT_EQ(result.returned, 0);
+  EXPECT_FALSE(result.musicOpen);
+  EXPECT_FALSE(result.audioOpen);
+  EXPECT_EQ(result.threadsAfter, result.threadsBefore) << "threads left running";
   EXPECT_FALSE(result.windowOpen);
   EXPECT_FALSE(result.classRegistered);
   EXPECT_EQ(result.gdi.deviceContexts, 0u);
@@ -87,7 +90,10 @@ void ExpectPaced(const std::vector<Present>& presents) {
 
 class FaultTest : public ::testing::Test {
  protected:
-  void SetUp() override { demo_files::WritePictures(); }
+  void SetUp() override {
+    demo_files::WritePictures();
+    demo_files::WriteMusic();
+  }
 
   EmptyDirectory folder;
 };
@@ -108,6 +114,7 @@ TEST_F(FaultTest, TheWholeSequenceRunsToItsEndAndShutsDown) {
     EXPECT_LE(closing - first, 17000u + 20u);
   }
   ExpectPaced(result.presents);
+  EXPECT_TRUE(result.musicPlayed);
   ExpectShutDown(result, 5);
 }
 
@@ -186,6 +193,9 @@ TEST_P(QuitTest, EndsTheSequenceThereAndShutsDownInOrder) {
   const Result result = demo_run::Run(options);
 
   ASSERT_TRUE(quitGiven);
+  if (!result.presents.empty()) {
+    EXPECT_TRUE(result.musicPlayed);
+  }
   EXPECT_EQ(result.presents.size(), presentsWhenGiven) << "a frame was shown after the quit";
   EXPECT_EQ(BlackFrames(result), static_cast<std::size_t>(effect))
       << "only the effects before it closed with a black frame";
@@ -331,6 +341,8 @@ struct FileCase {
   std::map<std::string, Form> forms;
   std::array<Shows, kEffects> shows;
   std::map<std::string, Form> reference;
+  demo_files::MusicForm music = demo_files::MusicForm::Good;
+  bool musicPlays = true;
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -386,6 +398,19 @@ std::vector<FileCase> FileCases() {
     // Smaller than the effect reads, to the pixel: what is there is drawn, nothing outside read.
     cases.push_back(OneFile(file, Form::Narrow, Shows::Drawn));
   }
+  // A tune that cannot be read leaves the program silent; one cut short plays up to the cut. The
+  // pictures never depend on it.
+  for (const auto& [form, plays] : {std::pair{demo_files::MusicForm::Missing, false},
+                                    std::pair{demo_files::MusicForm::Truncated, true},
+                                    std::pair{demo_files::MusicForm::Hostile, false},
+                                    std::pair{demo_files::MusicForm::Picture, false}}) {
+    FileCase c;
+    c.name = std::string("Music") + demo_files::MusicFormName(form);
+    c.shows.fill(Shows::Good);
+    c.music = form;
+    c.musicPlays = plays;
+    cases.push_back(c);
+  }
   FileCase all;
   all.name = "AllMissing";
   for (const std::string& file : demo_files::PictureNames()) {
@@ -393,14 +418,18 @@ std::vector<FileCase> FileCases() {
   }
   all.shows = {Shows::Black, Shows::Black, Shows::Good, Shows::Good, Shows::Reference};
   all.reference = {{"contents.bmp", Form::White}};
+  all.music = demo_files::MusicForm::Missing;
+  all.musicPlays = false;
   cases.push_back(all);
   return cases;
 }
 
 class DataFileTest : public FaultTest, public ::testing::WithParamInterface<FileCase> {
  protected:
-  static Result RunWith(const std::map<std::string, Form>& forms) {
+  static Result RunWith(const std::map<std::string, Form>& forms,
+                        demo_files::MusicForm music = demo_files::MusicForm::Good) {
     demo_files::WritePictures(forms);
+    demo_files::WriteMusic(music);
     demo_run::Options options;
     options.tickStep = kSlowStep;
     return demo_run::Run(options);
@@ -417,7 +446,9 @@ TEST_P(DataFileTest, TheSequenceRunsToItsEndAndTheEffectCopes) {
     reference = RunWith(c.reference);
     ASSERT_EQ(reference.presents.size(), good.presents.size());
   }
-  const Result faulty = RunWith(c.forms);
+  const Result faulty = RunWith(c.forms, c.music);
+  EXPECT_TRUE(good.musicPlayed);
+  EXPECT_EQ(faulty.musicPlayed, c.musicPlays);
 
   // The clock does not depend on the pictures, so frame i of every run is the same moment.
   ASSERT_EQ(faulty.presents.size(), good.presents.size()) << "the sequence did not run to its end";
