@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program in a real window on an X server of its own and ends it as a user would.
 #   window_test.sh PROGRAM ASSETS MODE
-# MODE: escape    - press Escape in the window
+# MODE: escape    - press Escape in the window, the music playing into a silent sound device
 #       alt-f4    - press Alt+F4 in the window (no window manager: the program's own handling)
 #       wm-close  - close it through a window manager (openbox, wmctrl -c)
 #       no-display - start it with no display at all: it reports the window and ends
@@ -91,6 +91,10 @@ fi
 # The folder the program runs from, and the sound device it finds there.
 folder=$assets
 case "$mode" in
+  escape)
+    # The music plays, into a device that makes no sound.
+    export SDL_AUDIODRIVER=dummy
+    ;;
   missing-files)
     folder="$work/empty"
     mkdir "$folder"

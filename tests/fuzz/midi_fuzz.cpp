@@ -1,6 +1,6 @@
 // Any bytes as a MIDI file: read, then sequenced into a synthesiser that only records what it
-// receives, for at most three minutes of tune time at a low sample rate, so that an input takes
-// microseconds. The events must come in playing order, every message must be a channel message
+// receives, for at most three minutes of tune time at a low sample rate, then stopped and started
+// again, so that an input takes well under a millisecond. The events must come in playing order, every message must be a channel message
 // with data bytes below 0x80, and every system-exclusive message must lie inside the file's store.
 #include <cmath>
 #include <cstddef>
@@ -75,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
+  // Stopped, then started over from the beginning, as a second play of the device would.
+  sequencer.Stop();
+  sequencer.Play();
+  sequencer.Render(samples.data(), kBlock);
   volatile unsigned sink = synthesiser.checksum + static_cast<unsigned>(synthesiser.messages);
   (void)sink;
   return 0;
