@@ -8,8 +8,11 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "tests/bmp_fixture.h"
 #include "tests/midi_builder.h"
@@ -151,7 +154,9 @@ enum class Form {
   Narrow,
   Flat,
   White,
-  WhiteCorner
+  WhiteCorner,
+  Folder,  // a folder under the file's name
+  Pipe,    // a named pipe that nobody writes to: opening it for reading would wait for ever
 };
 
 inline const char* FormName(Form form) {
@@ -176,6 +181,10 @@ inline const char* FormName(Form form) {
       return "White";
     case Form::WhiteCorner:
       return "WhiteCorner";
+    case Form::Folder:
+      return "Folder";
+    case Form::Pipe:
+      return "Pipe";
   }
   return "?";
 }
@@ -203,6 +212,9 @@ inline std::optional<Bytes> InForm(const std::string& name, Form form) {
       return Uniform(name, 0xFFFFFF);
     case Form::WhiteCorner:
       return WhiteCorner(name);
+    case Form::Folder:
+    case Form::Pipe:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -221,7 +233,7 @@ inline Bytes Tune() {
   return midi_builder::File(0, 96, {track.End()});
 }
 
-enum class MusicForm { Good, Missing, Truncated, Hostile, Picture };
+enum class MusicForm { Good, Missing, Truncated, Hostile, Picture, Pipe };
 
 inline const char* MusicFormName(MusicForm form) {
   switch (form) {
@@ -235,6 +247,8 @@ inline const char* MusicFormName(MusicForm form) {
       return "Hostile";
     case MusicForm::Picture:
       return "Picture";
+    case MusicForm::Pipe:
+      return "Pipe";
   }
   return "?";
 }
@@ -260,6 +274,8 @@ inline std::optional<Bytes> MusicInForm(MusicForm form) {
     }
     case MusicForm::Picture:
       return Good("map.bmp");
+    case MusicForm::Pipe:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -270,10 +286,18 @@ inline void Write(const std::filesystem::path& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
+inline void MakePipe(const std::string& name) {
+  if (mkfifo(name.c_str(), 0600) != 0) {
+    throw std::runtime_error("cannot make the pipe " + name);
+  }
+}
+
 inline void WriteMusic(MusicForm form = MusicForm::Good) {
   std::error_code ignored;
   std::filesystem::remove("music.mid", ignored);
-  if (const std::optional<Bytes> bytes = MusicInForm(form)) {
+  if (form == MusicForm::Pipe) {
+    MakePipe("music.mid");
+  } else if (const std::optional<Bytes> bytes = MusicInForm(form)) {
     Write("music.mid", *bytes);
   }
 }
@@ -283,11 +307,14 @@ inline void WriteMusic(MusicForm form = MusicForm::Good) {
 inline void WritePictures(const std::map<std::string, Form>& forms = {}) {
   for (const std::string& name : PictureNames()) {
     const auto found = forms.find(name);
-    const std::optional<Bytes> bytes =
-        InForm(name, found == forms.end() ? Form::Good : found->second);
+    const Form form = found == forms.end() ? Form::Good : found->second;
     std::error_code ignored;
     std::filesystem::remove(name, ignored);
-    if (bytes) {
+    if (form == Form::Folder) {
+      std::filesystem::create_directory(name);
+    } else if (form == Form::Pipe) {
+      MakePipe(name);
+    } else if (const std::optional<Bytes> bytes = InForm(name, form)) {
       Write(name, *bytes);
     }
   }

@@ -392,6 +392,9 @@ std::vector<FileCase> FileCases() {
   cases.push_back(OneFile("map.bmp", Form::OneByOne, Shows::Black));
   cases.push_back(OneFile("games.bmp", Form::OneByOne, Shows::Black));
   cases.push_back(OneFile("contents.bmp", Form::OneByOne, Shows::Reference, Form::White));
+  // Not a file at all: never opened, so nothing waits on the pipe.
+  cases.push_back(OneFile("games.bmp", Form::Folder, Shows::Black));
+  cases.push_back(OneFile("contents.bmp", Form::Pipe, Shows::Reference, Form::White));
   for (const std::string& file : demo_files::PictureNames()) {
     // 32 bits a pixel is converted on loading and looks the same.
     cases.push_back(OneFile(file, Form::WrongDepth, Shows::Good));
@@ -403,7 +406,8 @@ std::vector<FileCase> FileCases() {
   for (const auto& [form, plays] : {std::pair{demo_files::MusicForm::Missing, false},
                                     std::pair{demo_files::MusicForm::Truncated, true},
                                     std::pair{demo_files::MusicForm::Hostile, false},
-                                    std::pair{demo_files::MusicForm::Picture, false}}) {
+                                    std::pair{demo_files::MusicForm::Picture, false},
+                                    std::pair{demo_files::MusicForm::Pipe, false}}) {
     FileCase c;
     c.name = std::string("Music") + demo_files::MusicFormName(form);
     c.shows.fill(Shows::Good);
@@ -478,7 +482,10 @@ TEST_P(DataFileTest, TheSequenceRunsToItsEndAndTheEffectCopes) {
   for (const std::string& file : demo_files::PictureNames()) {
     const auto found = c.forms.find(file);
     const Form form = found == c.forms.end() ? Form::Good : found->second;
-    readable += form == Form::Missing || form == Form::Truncated || form == Form::Hostile ? 0 : 1;
+    readable += form == Form::Missing || form == Form::Truncated || form == Form::Hostile ||
+                        form == Form::Folder || form == Form::Pipe
+                    ? 0
+                    : 1;
   }
   ExpectShutDown(faulty, readable);
 }
