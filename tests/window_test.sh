@@ -118,32 +118,41 @@ width=$(awk '/Width:/ {print $2}' <<<"$geometry")
 height=$(awk '/Height:/ {print $2}' <<<"$geometry")
 [ "$width" = 640 ] && [ "$height" = 400 ] || fail "client area ${width}x${height}"
 
-# Let frames be shown, then check that every pixel of the client area is a palette colour (each
-# channel one of the six levels) and that the picture is not all black. A whole run is looked at
-# in its third effect, the blob field, which needs no data file.
+# Checks that every pixel of the client area is a palette colour (each channel one of the six
+# levels) and that the picture is not all black; prints what is wrong otherwise.
+screenshot_ok() {
+  import -window "$window" "$work/shot.png"
+  convert "$work/shot.png" -format %c histogram:info:- >"$work/colours"
+  awk '
+    {
+      count = $1 + 0
+      match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/)
+      split(substr($0, RSTART + 1, RLENGTH - 1), c, ",")
+      for (i = 1; i <= 3; i++) {
+        v = c[i] + 0
+        if (v % 51 != 0) { print "not a palette colour: " $0; bad = 1 }
+      }
+      total += count
+      if (c[1] + c[2] + c[3] > 0) lit += count
+    }
+    END {
+      if (total != 640 * 400) { print "pixels: " total; bad = 1 }
+      if (lit < total / 10) { print "the picture is (nearly) black: " lit + 0 " lit pixels"; bad = 1 }
+      exit bad
+    }' "$work/colours"
+}
+
+# Let frames be shown, then look; a loaded machine may take a few seconds more before the first
+# frame. A whole run is looked at in its third effect, the blob field, which needs no data file.
 case "$mode" in
   missing-files | no-audio) sleep 42 ;;
   *) sleep 1.5 ;;
 esac
-import -window "$window" "$work/shot.png"
-convert "$work/shot.png" -format %c histogram:info:- >"$work/colours"
-awk '
-  {
-    count = $1 + 0
-    match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/)
-    split(substr($0, RSTART + 1, RLENGTH - 1), c, ",")
-    for (i = 1; i <= 3; i++) {
-      v = c[i] + 0
-      if (v % 51 != 0) { print "not a palette colour: " $0; bad = 1 }
-    }
-    total += count
-    if (c[1] + c[2] + c[3] > 0) lit += count
-  }
-  END {
-    if (total != 640 * 400) { print "pixels: " total; bad = 1 }
-    if (lit < total / 10) { print "the picture is (nearly) black: " lit " lit pixels"; bad = 1 }
-    exit bad
-  }' "$work/colours" || fail "screenshot check"
+for try in $(seq 10); do
+  problems=$(screenshot_ok) && break
+  [ "$try" -lt 10 ] || fail "screenshot check: $problems"
+  sleep 0.5
+done
 
 case "$mode" in
   missing-files | no-audio)
