@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kSampleRate = 1000;
+constexpr int kSampleRate = 250;
 constexpr std::uint64_t kMaxFrames = 3 * 60 * kSampleRate;
 constexpr int kBlock = 1024;
 
