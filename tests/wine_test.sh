@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# End-to-end check of the Windows executables under Wine: each one is started from the folder with
+# the data files, on an X server and window manager of this script's own, in a Wine prefix made for
+# the run. Its window "Ordinel" must appear with a 640 × 400 client area showing colours of the
+# 216-colour cube (and not only black), and Escape must end it with exit status 0. Afterwards no
+# process that the script started may be left.
+#
+# Usage: tests/wine_test.sh DATA_DIR EXE...
+# An executable whose Wine (64-bit or 32-bit) is not installed is skipped, as is a missing one.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+  echo "usage: $0 DATA_DIR EXE..." >&2
+  exit 2
+fi
+dataDir=$1
+shift
+if [ ! -d "$dataDir" ]; then
+  # The program runs without its data files too, in silence and with what it can draw.
+  echo "warning: no data folder $dataDir; running from an empty one" >&2
+  dataDir=
+fi
+
+passed=0
+failed=0
+skipped=0
+
+# 32 or 64 from the machine field of the executable's PE header; empty if it is not one.
+exe_bits() {
+  local offset machine
+  offset=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  [ -n "$offset" ] || return 0
+  machine=$(od -An -tx2 -j$((offset + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
+  case "$machine" in
+    014c) echo 32 ;;
+    8664) echo 64 ;;
+  esac
+}
+
+wine_for() {
+  case "$1" in
+    64) [ -x /usr/lib/wine/wine64 ] && command -v wine ;;
+    32) [ -x /usr/lib/wine/wine ] && command -v wine ;;
+  esac
+}
+
+runnable=()
+for exe in "$@"; do
+  if [ ! -f "$exe" ]; then
+    echo "SKIP $exe: not built"
+    skipped=$((skipped + 1))
+    continue
+  fi
+  bits=$(exe_bits "$exe")
+  if [ -z "$bits" ]; then
+    echo "FAIL $exe: not a Windows executable"
+    failed=$((failed + 1))
+    continue
+  fi
+  if ! wine_for "$bits" >/dev/null; then
+    echo "SKIP $exe: no ${bits}-bit Wine installed"
+    skipped=$((skipped + 1))
+    continue
+  fi
+  runnable+=("$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")")
+done
+
+for tool in Xvfb openbox wmctrl xdotool xwininfo import convert; do
+  if [ ${#runnable[@]} -gt 0 ] && ! command -v "$tool" >/dev/null; then
+    echo "FAIL: $tool is missing"
+    exit 1
+  fi
+done
+
+work=
+xvfbPid=
+openboxPid=
+exePid=
+
+# Every Wine process of the prefix (wineserver, the services, the program) carries its WINEPREFIX.
+prefix_processes() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "$pid"
+    fi
+  done
+}
+
+stop_pid() {
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for i in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+  local status=$? left pid
+  if [ -n "$work" ]; then
+    stop_pid "$exePid"
+    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+      wineserver -k 2>/dev/null || true
+      timeout 20 wineserver -w 2>/dev/null || true
+    fi
+    stop_pid "$openboxPid"
+    stop_pid "$xvfbPid"
+    left=()
+    for pid in $xvfbPid $openboxPid; do
+      kill -0 "$pid" 2>/dev/null && left+=("$pid")
+    done
+    [ -n "${WINEPREFIX:-}" ] && left+=($(prefix_processes))
+    if [ ${#left[@]} -gt 0 ]; then
+      echo "FAIL: processes left running: ${left[*]}"
+      ps -o pid,args -p "$(
+        IFS=,
+        echo "${left[*]}"
+      )" || true
+      for pid in "${left[@]}"; do
+        kill -9 "$pid" 2>/dev/null || true
+      done
+      status=1
+    fi
+    rm -rf "$work"
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+if [ ${#runnable[@]} -gt 0 ]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/ordinel-wine.XXXXXX")
+  # Nothing of the run goes into the user's own home.
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+  mkdir -p "$HOME"
+  if [ -z "$dataDir" ]; then
+    dataDir="$work/data"
+    mkdir "$dataDir"
+  fi
+  dataDir=$(cd "$dataDir" && pwd)
+  export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+  # No Mono or Gecko installer waiting for a network, no menu entries written.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+  # The server picks a free display itself and reports its number once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfbPid=$!
+  for _ in $(seq 100); do
+    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
+    sleep 0.1
+  done
+  if ! grep -q '^[0-9]' "$work/display"; then
+    echo "FAIL: Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$work/display")"
+  unset WAYLAND_DISPLAY XAUTHORITY
+
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  openboxPid=$!
+  for _ in $(seq 100); do
+    wmctrl -m >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+
+  started=$(date +%s)
+  wineboot -i >"$work/wineboot.log" 2>&1
+  wineserver -w
+  echo "Wine prefix made in $(($(date +%s) - started)) s"
+fi
+
+# The unique colours of an image, one "r g b" line each.
+unique_colours() {
+  convert "$1" -alpha off -depth 8 -unique-colors txt:- |
+    sed -n 's/^[0-9]*,[0-9]*: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+
+check_exe() {
+  local exe=$1 log=$2 shot=$3 wid geometry colours status i
+  (cd "$dataDir" && exec wine "$exe") >"$log" 2>&1 &
+  exePid=$!
+
+  if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Ordinel$' | head -n1) ||
+    [ -z "$wid" ]; then
+    echo "the window did not appear"
+    return 1
+  fi
+
+  geometry=$(xwininfo -id "$wid" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
+  if [ "$geometry" != "640x400" ]; then
+    echo "client area is $geometry, not 640x400"
+    return 1
+  fi
+
+  # The first frames may still be black while the effect starts; look for up to 20 s.
+  for i in $(seq 40); do
+    sleep 0.5
+    import -window "$wid" "$shot" 2>/dev/null || continue
+    colours=$(unique_colours "$shot")
+    [ "$colours" != "0 0 0" ] && break
+  done
+  if [ "$(identify -format '%wx%h' "$shot")" != "640x400" ]; then
+    echo "screenshot is $(identify -format '%wx%h' "$shot"), not 640x400"
+    return 1
+  fi
+  if [ "$colours" = "0 0 0" ]; then
+    echo "the window stayed black"
+    return 1
+  fi
+  if echo "$colours" | awk '{ for (i = 1; i <= 3; ++i) if ($i % 51 != 0) bad = 1 } END { exit !bad }'; then
+    echo "colours outside the palette:"
+    echo "$colours" | awk '{ for (i = 1; i <= 3; ++i) if ($i % 51 != 0) { print; next } }' | head -n5
+    return 1
+  fi
+  echo "$(echo "$colours" | wc -l) palette colours on screen"
+
+  xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+  xdotool key Escape
+  for i in $(seq 150); do
+    kill -0 "$exePid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$exePid" 2>/dev/null; then
+    echo "still running 15 s after Escape"
+    return 1
+  fi
+  status=0
+  wait "$exePid" || status=$?
+  exePid=
+  if [ "$status" -ne 0 ]; then
+    echo "exit status $status"
+    return 1
+  fi
+  if xdotool search --name '^Ordinel$' >/dev/null 2>&1; then
+    echo "the window is still there after the exit"
+    return 1
+  fi
+}
+
+for exe in "${runnable[@]}"; do
+  name=$(basename "$(dirname "$exe")")/$(basename "$exe")
+  log="$work/$(basename "$(dirname "$exe")").log"
+  shot="$work/$(basename "$(dirname "$exe")").png"
+  started=$(date +%s)
+  # Not in a subshell: the program's process id must stay known here for the clean-up.
+  if check_exe "$exe" "$log" "$shot" >"$work/result"; then
+    echo "PASS $name ($(($(date +%s) - started)) s): $(cat "$work/result")"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $name: $(cat "$work/result")"
+    sed 's/^/  | /' "$log" | tail -n 20
+    failed=$((failed + 1))
+    stop_pid "$exePid"
+    exePid=
+  fi
+  # The screenshot stays for a look when a folder is given for it.
+  if [ -n "${ORDINEL_WINE_SHOTS:-}" ] && [ -f "$shot" ]; then
+    mkdir -p "$ORDINEL_WINE_SHOTS"
+    cp "$shot" "$ORDINEL_WINE_SHOTS/"
+  fi
+done
+
+echo "wine: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
