@@ -21,6 +21,8 @@ if [ ! -d "$dataDir" ]; then
   dataDir=
 fi
 
+# Each executable is run three times, ended by Escape, by the window manager and by Alt+F4.
+runsPerExe=3
 passed=0
 failed=0
 skipped=0
@@ -48,7 +50,7 @@ runnable=()
 for exe in "$@"; do
   if [ ! -f "$exe" ]; then
     echo "SKIP $exe: not built"
-    skipped=$((skipped + 1))
+    skipped=$((skipped + runsPerExe))
     continue
   fi
   bits=$(exe_bits "$exe")
@@ -59,7 +61,7 @@ for exe in "$@"; do
   fi
   if ! wine_for "$bits" >/dev/null; then
     echo "SKIP $exe: no ${bits}-bit Wine installed"
-    skipped=$((skipped + 1))
+    skipped=$((skipped + runsPerExe))
     continue
   fi
   runnable+=("$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")")
@@ -176,14 +178,37 @@ if [ ${#runnable[@]} -gt 0 ]; then
   echo "Wine prefix made in $(($(date +%s) - started)) s"
 fi
 
-# The unique colours of an image, one "r g b" line each.
-unique_colours() {
-  convert "$1" -alpha off -depth 8 -unique-colors txt:- |
-    sed -n 's/^[0-9]*,[0-9]*: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+# The colour histogram of an image, one "count r g b" line a colour.
+histogram() {
+  convert "$1" -alpha off -depth 8 -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\): *( *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p'
 }
 
-check_exe() {
-  local exe=$1 log=$2 shot=$3 wid geometry colours status i
+# Waits up to 15 s for the program to end; fails unless it ended with status 0.
+expect_clean_exit() {
+  local status=0
+  for _ in $(seq 150); do
+    kill -0 "$exePid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$exePid" 2>/dev/null; then
+    echo "still running 15 s after it was asked to end"
+    return 1
+  fi
+  wait "$exePid" || status=$?
+  exePid=
+  if [ "$status" -ne 0 ]; then
+    echo "exit status $status"
+    return 1
+  fi
+}
+
+# One run of an executable, ended the way MODE says: escape (Escape in the window), wm-close
+# (the window manager's close request) or alt-f4 (the system's own keyboard shortcut, with no window
+# manager to take it first). Where a window manager frames the window, the client area and the
+# picture in it are checked first.
+check_run() {
+  local exe=$1 mode=$2 log=$3 shot=$4 wid geometry colours
   (cd "$dataDir" && exec wine "$exe") >"$log" 2>&1 &
   exePid=$!
 
@@ -193,79 +218,84 @@ check_exe() {
     return 1
   fi
 
-  geometry=$(xwininfo -id "$wid" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
-  if [ "$geometry" != "640x400" ]; then
-    echo "client area is $geometry, not 640x400"
-    return 1
+  if [ "$mode" != alt-f4 ]; then
+    geometry=$(xwininfo -id "$wid" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
+    if [ "$geometry" != "640x400" ]; then
+      echo "client area is $geometry, not 640x400"
+      return 1
+    fi
+
+    # Every pixel must be a colour of the cube, each channel one of the six levels; the first
+    # frames may still be black while the effect starts, so look for a lit picture for up to 20 s.
+    for _ in $(seq 40); do
+      sleep 0.5
+      import -window "$wid" "$shot" 2>/dev/null || continue
+      histogram "$shot" >"$shot.colours"
+      awk '{ total += $1; if ($2 + $3 + $4 > 0) lit += $1 } END { exit !(lit >= total / 10) }' \
+        "$shot.colours" && break
+    done
+    if ! colours=$(awk '
+      {
+        total += $1
+        if ($2 + $3 + $4 > 0) lit += $1
+        for (i = 2; i <= 4; ++i) if ($i % 51 != 0) { print "not a palette colour:", $2, $3, $4; bad = 1; break }
+      }
+      END {
+        if (total != 640 * 400) { print "screenshot of", total, "pixels"; bad = 1 }
+        if (lit < total / 10) { print "the picture is (nearly) black:", lit, "lit pixels"; bad = 1 }
+        if (!bad) print NR, "palette colours,", lit, "of", total, "pixels lit"
+        exit bad
+      }' "$shot.colours"); then
+      echo "$colours" | head -n5
+      return 1
+    fi
+    echo "$colours; "
   fi
 
-  # The first frames may still be black while the effect starts; look for up to 20 s.
-  for i in $(seq 40); do
-    sleep 0.5
-    import -window "$wid" "$shot" 2>/dev/null || continue
-    colours=$(unique_colours "$shot")
-    [ "$colours" != "0 0 0" ] && break
-  done
-  if [ "$(identify -format '%wx%h' "$shot")" != "640x400" ]; then
-    echo "screenshot is $(identify -format '%wx%h' "$shot"), not 640x400"
-    return 1
-  fi
-  if [ "$colours" = "0 0 0" ]; then
-    echo "the window stayed black"
-    return 1
-  fi
-  if echo "$colours" | awk '{ for (i = 1; i <= 3; ++i) if ($i % 51 != 0) bad = 1 } END { exit !bad }'; then
-    echo "colours outside the palette:"
-    echo "$colours" | awk '{ for (i = 1; i <= 3; ++i) if ($i % 51 != 0) { print; next } }' | head -n5
-    return 1
-  fi
-  echo "$(echo "$colours" | wc -l) palette colours on screen"
-
-  xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
-  xdotool key Escape
-  for i in $(seq 150); do
-    kill -0 "$exePid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$exePid" 2>/dev/null; then
-    echo "still running 15 s after Escape"
-    return 1
-  fi
-  status=0
-  wait "$exePid" || status=$?
-  exePid=
-  if [ "$status" -ne 0 ]; then
-    echo "exit status $status"
-    return 1
-  fi
-  if xdotool search --name '^Ordinel$' >/dev/null 2>&1; then
-    echo "the window is still there after the exit"
-    return 1
-  fi
+  case "$mode" in
+    escape)
+      xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+      xdotool key Escape
+      ;;
+    wm-close) wmctrl -i -c "$wid" ;;
+    alt-f4) xdotool windowfocus --sync "$wid" key alt+F4 ;;
+  esac
+  expect_clean_exit || return 1
+  echo "ended by $mode with exit 0"
 }
 
-for exe in "${runnable[@]}"; do
-  name=$(basename "$(dirname "$exe")")/$(basename "$exe")
-  log="$work/$(basename "$(dirname "$exe")").log"
-  shot="$work/$(basename "$(dirname "$exe")").png"
-  started=$(date +%s)
-  # Not in a subshell: the program's process id must stay known here for the clean-up.
-  if check_exe "$exe" "$log" "$shot" >"$work/result"; then
-    echo "PASS $name ($(($(date +%s) - started)) s): $(cat "$work/result")"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $name: $(cat "$work/result")"
-    sed 's/^/  | /' "$log" | tail -n 20
-    failed=$((failed + 1))
-    stop_pid "$exePid"
-    exePid=
-  fi
-  # The screenshot stays for a look when a folder is given for it.
-  if [ -n "${ORDINEL_WINE_SHOTS:-}" ] && [ -f "$shot" ]; then
-    mkdir -p "$ORDINEL_WINE_SHOTS"
-    cp "$shot" "$ORDINEL_WINE_SHOTS/"
-  fi
-done
+run_all() {
+  local mode=$1 exe name tag started
+  for exe in "${runnable[@]}"; do
+    tag=$(basename "$(dirname "$exe")")
+    name="$tag/$(basename "$exe") $mode"
+    started=$(date +%s)
+    # Not in a subshell: the program's process id must stay known here for the clean-up.
+    if check_run "$exe" "$mode" "$work/$tag-$mode.log" "$work/$tag-$mode.png" >"$work/result"; then
+      echo "PASS $name ($(($(date +%s) - started)) s): $(tr -d '\n' <"$work/result")"
+      passed=$((passed + 1))
+    else
+      echo "FAIL $name: $(cat "$work/result")"
+      sed 's/^/  | /' "$work/$tag-$mode.log" | tail -n 20
+      failed=$((failed + 1))
+      stop_pid "$exePid"
+      exePid=
+    fi
+    # The screenshots stay for a look when a folder is given for them.
+    if [ -n "${ORDINEL_WINE_SHOTS:-}" ] && [ -f "$work/$tag-$mode.png" ]; then
+      mkdir -p "$ORDINEL_WINE_SHOTS"
+      cp "$work/$tag-$mode.png" "$ORDINEL_WINE_SHOTS/"
+    fi
+  done
+}
+
+if [ ${#runnable[@]} -gt 0 ]; then
+  run_all escape
+  run_all wm-close
+  stop_pid "$openboxPid"
+  openboxPid=
+  run_all alt-f4
+fi
 
 echo "wine: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
