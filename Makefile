@@ -3,7 +3,6 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps build run test sanitize-test format clean
-.PHONY: windows windows-dist windows-test
 
 all: build
 
@@ -27,6 +26,14 @@ sanitize-test: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) build-asan build-win32 build-win64
+
+.PHONY: windows windows-dist windows-test
+
 # The Windows executables, cross-compiled with MinGW-w64: build-win32/ordinel.exe (32-bit, the
 # program's own target) and build-win64/ordinel.exe.
 windows:
@@ -45,9 +52,3 @@ windows-dist: windows
 windows-test: windows
 	@scripts/install-deps.sh wine
 	tests/wine_test.sh assets build-win64/ordinel.exe build-win32/ordinel.exe
-
-format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
-
-clean:
-	rm -rf $(BUILD) build-asan build-win32 build-win64
