@@ -242,7 +242,7 @@ check_run() {
       }
       END {
         if (total != 640 * 400) { print "screenshot of", total, "pixels"; bad = 1 }
-        if (lit < total / 10) { print "the picture is (nearly) black:", lit, "lit pixels"; bad = 1 }
+        if (lit < total / 10) { print "the picture is (nearly) black:", lit + 0, "lit pixels"; bad = 1 }
         if (!bad) print NR, "palette colours,", lit, "of", total, "pixels lit"
         exit bad
       }' "$shot.colours"); then
