@@ -48,7 +48,9 @@ windows:
 windows-dist: windows
 	scripts/windows-dist.sh out build-win32 build-win64
 
-# Both executables under Wine; a 32-bit Wine that could not be installed skips its run.
+# Both executables under Wine; a 32-bit Wine that could not be installed skips its run. Where the
+# Linux build is there (make build), their frames are compared with its frames too.
+FRAME_CHECK = $(wildcard $(BUILD)/tests/frame_check)
 windows-test: windows
 	@scripts/install-deps.sh wine
-	tests/wine_test.sh assets build-win64/ordinel.exe build-win32/ordinel.exe
+	tests/wine_test.sh $(if $(FRAME_CHECK),--frames $(FRAME_CHECK)) assets build-win64/ordinel.exe build-win32/ordinel.exe

@@ -20,3 +20,11 @@ add_executable(ordinel WIN32 app/win_main.cpp)
 target_link_libraries(ordinel PRIVATE app_main)
 # One file that runs on a bare system: no runtime libraries beside it.
 target_link_options(ordinel PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+
+# The frame fingerprints of tests/frame_check.cpp, for the Wine test to compare with the Linux
+# build's; a console program, so that its output reaches the test.
+if(EXISTS ${CMAKE_SOURCE_DIR}/effects/bump_effect.h AND EXISTS ${CMAKE_SOURCE_DIR}/torus/torus_effect.h)
+  add_executable(frame_check tests/frame_check.cpp)
+  target_link_libraries(frame_check PRIVATE app_main)
+  target_link_options(frame_check PRIVATE -static -static-libgcc -static-libstdc++)
+endif()

@@ -5,12 +5,20 @@
 # 216-colour cube (and not only black), and Escape must end it with exit status 0. Afterwards no
 # process that the script started may be left.
 #
-# Usage: tests/wine_test.sh DATA_DIR EXE...
+# With --frames, the frame_check.exe beside each executable must also print exactly what the given
+# Linux frame_check prints: the effects draw the same frames on both systems.
+#
+# Usage: tests/wine_test.sh [--frames LINUX_FRAME_CHECK] DATA_DIR EXE...
 # An executable whose Wine (64-bit or 32-bit) is not installed is skipped, as is a missing one.
 set -euo pipefail
 
+frameCheck=
+if [ "${1:-}" = --frames ]; then
+  frameCheck=$(realpath "$2")
+  shift 2
+fi
 if [ $# -lt 2 ]; then
-  echo "usage: $0 DATA_DIR EXE..." >&2
+  echo "usage: $0 [--frames LINUX_FRAME_CHECK] DATA_DIR EXE..." >&2
   exit 2
 fi
 dataDir=$1
@@ -288,6 +296,35 @@ run_all() {
     fi
   done
 }
+
+# The frame fingerprints of the executable's frame_check.exe against the Linux build's.
+check_frames() {
+  local exe=$1 out=$2 windowsCheck
+  windowsCheck="$(dirname "$exe")/frame_check.exe"
+  if [ ! -f "$windowsCheck" ]; then
+    echo "SKIP $name frames: no frame_check.exe beside it"
+    skipped=$((skipped + 1))
+    return 0
+  fi
+  [ -f "$work/frames-linux" ] || (cd "$dataDir" && "$frameCheck") >"$work/frames-linux"
+  if (cd "$dataDir" && exec wine "$windowsCheck") 2>"$out.log" | tr -d '\r' >"$out" &&
+    [ -s "$out" ] && cmp -s "$work/frames-linux" "$out"; then
+    echo "PASS $name frames: $(wc -l <"$out") frames as on Linux"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $name frames: differences from the Linux build (< Linux, > Windows):"
+    diff "$work/frames-linux" "$out" | head -n 20 || true
+    tail -n 5 "$out.log"
+    failed=$((failed + 1))
+  fi
+}
+
+if [ ${#runnable[@]} -gt 0 ] && [ -n "$frameCheck" ]; then
+  for exe in "${runnable[@]}"; do
+    name=$(basename "$(dirname "$exe")")/$(basename "$exe")
+    check_frames "$exe" "$work/frames-$(basename "$(dirname "$exe")")"
+  done
+fi
 
 if [ ${#runnable[@]} -gt 0 ]; then
   run_all escape
