@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end check of the Windows executables under Wine: each one is started from the folder with
 # the data files, on an X server and window manager of this script's own, in a Wine prefix made for
-# the run. Its window "Ordinel" must appear with a 640 × 400 client area showing colours of the
-# 216-colour cube (and not only black), and Escape must end it with exit status 0. Afterwards no
-# process that the script started may be left.
+# the run. Its window "Ordinel" must appear with a 640 × 400 client area showing only colours of
+# the 216-colour cube, and not a black picture; Escape, the window manager's close request and
+# Alt+F4 (with no window manager) must each end it with exit status 0. Afterwards no process that
+# the script started may be left.
 #
 # With --frames, the frame_check.exe beside each executable must also print exactly what the given
 # Linux frame_check prints: the effects draw the same frames on both systems.
