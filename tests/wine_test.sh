@@ -30,8 +30,10 @@ if [ ! -d "$dataDir" ]; then
   dataDir=
 fi
 
-# Each executable is run three times, ended by Escape, by the window manager and by Alt+F4.
+# Each executable is run three times, ended by Escape, by the window manager and by Alt+F4, and
+# has its frames compared where asked.
 runsPerExe=3
+[ -n "$frameCheck" ] && runsPerExe=4
 passed=0
 failed=0
 skipped=0
