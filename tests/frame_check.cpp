@@ -42,6 +42,8 @@ int main() {
   ResetRandom();
   OverrideRandomSeed(20061);
 
+  // The frame starts out as whatever memory it was given; each effect starts from black, as the
+  // bump light's Run makes it, since some effects leave parts of the frame undrawn.
   auto* display = new CDisplayTwo();
   display->Create();
 
@@ -49,30 +51,35 @@ int main() {
   // the bars' and points' cycles, with odd values between.
   const std::uint32_t clockSteps[] = {0, 45, 90, 137, 359, 1234, 65535};
 
+  display->Clear(0, 0, 0);
   auto* bump = new CBumpEffect;
   bump->Init(display);
   for (const std::uint32_t t : clockSteps) {
     bump->DrawFrame(display, t);
     Print("bump", t, *display);
   }
+  display->Clear(0, 0, 0);
   auto* wave = new CWaveEffect;
   wave->Init(display);
   for (const std::uint32_t t : clockSteps) {
     wave->DrawFrame(display, t);
     Print("wave", t, *display);
   }
+  display->Clear(0, 0, 0);
   auto* blob = new CBlobEffect;
   blob->Init(display);
   for (const std::uint32_t t : clockSteps) {
     blob->DrawFrame(display, t);
     Print("blob", t, *display);
   }
+  display->Clear(0, 0, 0);
   auto* torus = new CTorusEffect;
   torus->Init(display);
   for (int frame = 0; frame < 1700; frame += 113) {
     torus->DrawFrame(display, kTorusStartPhase + frame * kTorusPhaseStep);
     Print("torus", frame, *display);
   }
+  display->Clear(0, 0, 0);
   auto* tunnel = new CTunnelEffect;
   tunnel->Init(display);
   for (int frame = 0; frame < 1700; frame += 113) {

@@ -3,8 +3,9 @@
 # the data files, on an X server and window manager of this script's own, in a Wine prefix made for
 # the run. Its window "Ordinel" must appear with a 640 × 400 client area showing only colours of
 # the 216-colour cube, and not a black picture; Escape, the window manager's close request and
-# Alt+F4 (with no window manager) must each end it with exit status 0. Afterwards no process that
-# the script started may be left.
+# Alt+F4 (with no window manager) must each end it with exit status 0, and so must Escape when the
+# pictures are 8-bit ones, which it cannot use. Afterwards no process that the script started may
+# be left.
 #
 # With --frames, the frame_check.exe beside each executable must also print exactly what the given
 # Linux frame_check prints: the effects draw the same frames on both systems.
@@ -30,10 +31,10 @@ if [ ! -d "$dataDir" ]; then
   dataDir=
 fi
 
-# Each executable is run three times, ended by Escape, by the window manager and by Alt+F4, and
-# has its frames compared where asked.
-runsPerExe=3
-[ -n "$frameCheck" ] && runsPerExe=4
+# Each executable is run four times, ended by Escape, by the window manager, by Alt+F4 and by
+# Escape on 8-bit pictures, and has its frames compared where asked.
+runsPerExe=4
+[ -n "$frameCheck" ] && runsPerExe=5
 passed=0
 failed=0
 skipped=0
@@ -157,6 +158,13 @@ if [ ${#runnable[@]} -gt 0 ]; then
     mkdir "$dataDir"
   fi
   dataDir=$(cd "$dataDir" && pwd)
+  # The same data with every picture converted to 8 bits a pixel.
+  oddDataDir="$work/data-8bit"
+  mkdir "$oddDataDir"
+  cp -r "$dataDir/." "$oddDataDir/"
+  for picture in "$oddDataDir"/*.bmp; do
+    [ -f "$picture" ] && convert "$picture" -colors 200 -type Palette "BMP3:$picture"
+  done
   export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
   # No Mono or Gecko installer waiting for a network, no menu entries written.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -216,11 +224,13 @@ expect_clean_exit() {
 
 # One run of an executable, ended the way MODE says: escape (Escape in the window), wm-close
 # (the window manager's close request) or alt-f4 (the system's own keyboard shortcut, with no window
-# manager to take it first). Where a window manager frames the window, the client area and the
-# picture in it are checked first.
+# manager to take it first); odd-files is an Escape run on 8-bit pictures, which the system loads at
+# their own depth. Where a window manager frames the window and the pictures are the real ones, the
+# client area and the picture in it are checked first.
 check_run() {
-  local exe=$1 mode=$2 log=$3 shot=$4 wid geometry colours
-  (cd "$dataDir" && exec wine "$exe") >"$log" 2>&1 &
+  local exe=$1 mode=$2 log=$3 shot=$4 wid geometry colours folder=$dataDir
+  [ "$mode" = odd-files ] && folder=$oddDataDir
+  (cd "$folder" && exec wine "$exe") >"$log" 2>&1 &
   exePid=$!
 
   if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Ordinel$' | head -n1) ||
@@ -229,7 +239,11 @@ check_run() {
     return 1
   fi
 
-  if [ "$mode" != alt-f4 ]; then
+  if [ "$mode" = odd-files ]; then
+    # The first effect draws from three of the pictures at once.
+    sleep 3
+  fi
+  if [ "$mode" = escape ] || [ "$mode" = wm-close ]; then
     geometry=$(xwininfo -id "$wid" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
     if [ "$geometry" != "640x400" ]; then
       echo "client area is $geometry, not 640x400"
@@ -264,7 +278,7 @@ check_run() {
   fi
 
   case "$mode" in
-    escape)
+    escape | odd-files)
       xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
       xdotool key Escape
       ;;
@@ -332,6 +346,7 @@ fi
 if [ ${#runnable[@]} -gt 0 ]; then
   run_all escape
   run_all wm-close
+  run_all odd-files
   stop_pid "$openboxPid"
   openboxPid=
   run_all alt-f4
