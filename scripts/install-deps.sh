@@ -11,12 +11,13 @@ packages=(
 )
 
 # Named lists replace the one above: `windows` has the cross-compilers for the Windows
-# executables, `wine` what runs them in the tests, 32-bit Wine included where it fits.
+# executables (only their posix-threads variant, the one the toolchain files use), `wine` what
+# runs them in the tests, 32-bit Wine included where it fits.
 if [ $# -gt 0 ]; then
   packages=()
   for extra in "$@"; do
     case "$extra" in
-      windows) packages+=(cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64) ;;
+      windows) packages+=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix) ;;
       wine)
         packages+=(wine wine64 xvfb xdotool x11-utils openbox wmctrl imagemagick)
         wine32=yes
