@@ -23,6 +23,7 @@ using bmp_fixture::Bytes;
 using bmp_fixture::CorpusRoot;
 using bmp_fixture::Distinct;
 using bmp_fixture::Picture24;
+using bmp_fixture::Rows24;
 using bmp_fixture::TempFile;
 
 class BmpImageTest : public ::testing::Test {
@@ -130,11 +131,9 @@ TEST_F(BmpImageTest, EveryTwentyFourBitHeaderAndTopDownStorageLoadsWithItsRows) 
       bmp.headerSize = headerSize;
       bmp.width = 5;
       bmp.height = topDown ? -3 : 3;
-      bmp.pixels = bmp_fixture::Rows24(5, 3, Distinct);
-      if (topDown) {
-        // Rows24 writes the bottom row first; a top-down file holds them the other way round.
-        bmp.pixels = bmp_fixture::Rows24(5, 3, [](int x, int y) { return Distinct(x, 2 - y); });
-      }
+      // Rows24 writes the bottom row first; a top-down file holds the top row there.
+      const auto flipped = [](int x, int y) { return Distinct(x, 2 - y); };
+      bmp.pixels = topDown ? Rows24(5, 3, flipped) : Rows24(5, 3, Distinct);
       const TempFile file("header.bmp", bmp.Build());
       CBMPImage image;
       ASSERT_TRUE(image.Load(file.path().c_str()));

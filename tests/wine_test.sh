@@ -8,7 +8,8 @@
 # be left.
 #
 # With --frames, the frame_check.exe beside each executable must also print exactly what the given
-# Linux frame_check prints: the effects draw the same frames on both systems.
+# Linux frame_check prints, from the real pictures and from the 8-bit ones: the effects draw the
+# same frames on both systems, and both hold a picture at its own depth.
 #
 # Usage: tests/wine_test.sh [--frames LINUX_FRAME_CHECK] DATA_DIR EXE...
 # An executable whose Wine (64-bit or 32-bit) is not installed is skipped, as is a missing one.
@@ -32,9 +33,9 @@ if [ ! -d "$dataDir" ]; then
 fi
 
 # Each executable is run four times, ended by Escape, by the window manager, by Alt+F4 and by
-# Escape on 8-bit pictures, and has its frames compared where asked.
+# Escape on 8-bit pictures, and has its frames compared on both sets of pictures where asked.
 runsPerExe=4
-[ -n "$frameCheck" ] && runsPerExe=5
+[ -n "$frameCheck" ] && runsPerExe=6
 passed=0
 failed=0
 skipped=0
@@ -314,23 +315,26 @@ run_all() {
   done
 }
 
-# The frame fingerprints of the executable's frame_check.exe against the Linux build's.
+# The frame fingerprints of the executable's frame_check.exe against the Linux build's, both run
+# in FOLDER; KIND names the pictures there (real or 8-bit).
 check_frames() {
-  local exe=$1 out=$2 windowsCheck
+  local exe=$1 kind=$2 folder=$3 out windowsCheck linux
+  out="$work/frames-$(basename "$(dirname "$exe")")-$kind"
+  linux="$work/frames-linux-$kind"
   windowsCheck="$(dirname "$exe")/frame_check.exe"
   if [ ! -f "$windowsCheck" ]; then
-    echo "SKIP $name frames: no frame_check.exe beside it"
+    echo "SKIP $name frames ($kind pictures): no frame_check.exe beside it"
     skipped=$((skipped + 1))
     return 0
   fi
-  [ -f "$work/frames-linux" ] || (cd "$dataDir" && "$frameCheck") >"$work/frames-linux"
-  if (cd "$dataDir" && exec wine "$windowsCheck") 2>"$out.log" | tr -d '\r' >"$out" &&
-    [ -s "$out" ] && cmp -s "$work/frames-linux" "$out"; then
-    echo "PASS $name frames: $(wc -l <"$out") frames as on Linux"
+  [ -f "$linux" ] || (cd "$folder" && "$frameCheck") >"$linux"
+  if (cd "$folder" && exec wine "$windowsCheck") 2>"$out.log" | tr -d '\r' >"$out" &&
+    [ -s "$out" ] && cmp -s "$linux" "$out"; then
+    echo "PASS $name frames ($kind pictures): $(wc -l <"$out") frames as on Linux"
     passed=$((passed + 1))
   else
-    echo "FAIL $name frames: differences from the Linux build (< Linux, > Windows):"
-    diff "$work/frames-linux" "$out" | head -n 20 || true
+    echo "FAIL $name frames ($kind pictures): differences from the Linux build (< Linux, > Windows):"
+    diff "$linux" "$out" | head -n 20 || true
     tail -n 5 "$out.log"
     failed=$((failed + 1))
   fi
@@ -339,7 +343,8 @@ check_frames() {
 if [ ${#runnable[@]} -gt 0 ] && [ -n "$frameCheck" ]; then
   for exe in "${runnable[@]}"; do
     name=$(basename "$(dirname "$exe")")/$(basename "$exe")
-    check_frames "$exe" "$work/frames-$(basename "$(dirname "$exe")")"
+    check_frames "$exe" real "$dataDir"
+    check_frames "$exe" 8-bit "$oddDataDir"
   done
 fi
 
