@@ -54,6 +54,11 @@ void CDisplayTwo::PutPixel(int x, int y, unsigned char r, unsigned char g, unsig
 }
 
 void CDisplayTwo::Update(HWND window) {
+  Convert();
+  CDisplay::Update(window);
+}
+
+void CDisplayTwo::Convert() {
   static_assert(std::endian::native == std::endian::little,
                 "a block's two indices are stored as one little-endian 16-bit value");
   // Without a surface there are no rows to convert into.
@@ -91,5 +96,4 @@ void CDisplayTwo::Update(HWND window) {
       }
     }
   }
-  CDisplay::Update(window);
 }

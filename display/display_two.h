@@ -13,7 +13,10 @@ class CDisplayTwo final : public CDisplay {
   CDisplayTwo();
 
   void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) override;
+  // Converts, then copies as the base does.
   void Update(HWND window) override;
+  // Dithers the frame into the surface; does nothing without one.
+  void Convert();
 
   unsigned char redTerm[256];     // v div 51
   unsigned char greenTerm[256];   // 6 × (v div 51)
