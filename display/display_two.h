@@ -2,6 +2,8 @@
 // dithering, each logical pixel becoming a 2 × 2 block of surface pixels.
 #pragma once
 
+#include <cstdint>
+
 #include "display/display.h"
 
 // Bayer thresholds 3 × (k + 1); row i, column j is byte 4i + j.
@@ -22,6 +24,9 @@ class CDisplayTwo final : public CDisplay {
   unsigned char greenTerm[256];   // 6 × (v div 51)
   unsigned char blueTerm[256];    // 36 × (v div 51)
   unsigned char clampTable[512];  // min(i, 255): a value plus a threshold, saturated
+  // [y & 1][x & 1][blue, green, red][v]: the channel's terms of the block's upper-left,
+  // upper-right, lower-left and lower-right indices, one a byte from the lowest.
+  std::uint32_t blockTerms[2][2][3][256];
   // frame[y][x] holds blue, green, red and an unused byte.
   unsigned char frame[200][320][4];
 };
