@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORDINEL_GATHER 1
+#endif
 
 #include "platform/host.h"
 #include "platform/win32.h"
@@ -146,6 +152,43 @@ bool Translate(const SDL_Event& sdl, host::Event& event) {
   }
 }
 
+// One row of indices to colours.
+using ExpandRowFunction = void (*)(const std::uint8_t* source, Uint32* destination, int count,
+                                   const Uint32* colours);
+
+void ExpandRow(const std::uint8_t* source, Uint32* destination, int count, const Uint32* colours) {
+  for (int i = 0; i < count; ++i) {
+    destination[i] = colours[source[i]];
+  }
+}
+
+#ifdef ORDINEL_GATHER
+// Eight indices a step: widened to 32 bits, looked up together by one gather, stored together.
+__attribute__((target("avx2"))) void ExpandRowGathered(const std::uint8_t* source,
+                                                       Uint32* destination, int count,
+                                                       const Uint32* colours) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i indices =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i)));
+    const __m256i pixels =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(colours), indices, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), pixels);
+  }
+  ExpandRow(source + i, destination + i, count - i, colours);
+}
+#endif
+
+// The gathering version where the processor has it, chosen once.
+ExpandRowFunction ChosenExpandRow() {
+#ifdef ORDINEL_GATHER
+  if (__builtin_cpu_supports("avx2")) {
+    return ExpandRowGathered;
+  }
+#endif
+  return ExpandRow;
+}
+
 }  // namespace
 
 namespace host {
@@ -244,13 +287,12 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
   if (SDL_MUSTLOCK(target)) {
     SDL_LockSurface(target);
   }
+  static const ExpandRowFunction expandRow = ChosenExpandRow();
   for (int row = top; row < bottom; ++row) {
     const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(row - y) * pitch + (left - x);
     auto* destination = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target->pixels) +
                                                   static_cast<std::ptrdiff_t>(row) * target->pitch);
-    for (int column = left; column < right; ++column) {
-      destination[column] = colours[*source++];
-    }
+    expandRow(source, destination + left, right - left, colours.data());
   }
   if (SDL_MUSTLOCK(target)) {
     SDL_UnlockSurface(target);
