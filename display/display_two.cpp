@@ -67,13 +67,6 @@ CDisplayTwo::CDisplayTwo() {
   }
 }
 
-void CDisplayTwo::PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) {
-  unsigned char* pixel = frame[y][x];
-  pixel[0] = b;
-  pixel[1] = g;
-  pixel[2] = r;
-}
-
 void CDisplayTwo::Update(HWND window) {
   Convert();
   CDisplay::Update(window);

@@ -30,3 +30,11 @@ class CDisplayTwo final : public CDisplay {
   // frame[y][x] holds blue, green, red and an unused byte.
   unsigned char frame[200][320][4];
 };
+
+// In the header so that drawing code holding a CDisplayTwo can have it inlined.
+inline void CDisplayTwo::PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) {
+  unsigned char* pixel = frame[y][x];
+  pixel[0] = b;
+  pixel[1] = g;
+  pixel[2] = r;
+}

@@ -1,0 +1,17 @@
+// Drawing code written once for any display and instantiated twice: for the program's own display,
+// whose type is final, the PutPixel calls bind statically and are inlined; every other display
+// (recorders in tests, for instance) gets the virtual calls as before. Either way each call writes
+// exactly what CDisplay::PutPixel's override for the display writes, in the same order.
+#pragma once
+
+#include "display/display.h"
+#include "display/display_two.h"
+
+template <typename Draw>
+void WithDisplay(CDisplay* display, Draw&& draw) {
+  if (auto* two = dynamic_cast<CDisplayTwo*>(display)) {
+    draw(two);
+  } else {
+    draw(display);
+  }
+}
