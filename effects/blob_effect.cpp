@@ -1,8 +1,11 @@
 #include "effects/blob_effect.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "app/run_protocol.h"
+#include "display/display_dispatch.h"
 
 const signed char blobFrequencies[5][2] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};
 
@@ -31,20 +34,32 @@ BlobPoint CBlobEffect::Point(int p, std::uint32_t t, int frameWidth, int frameHe
   return BlobPoint{x, y};
 }
 
-void CBlobEffect::DrawFrame(CDisplay* display, std::uint32_t t) const {
+namespace {
+
+// The field drawn column by column. A point's squared distance is split into its column's dx² and
+// its row's dy², the latter worked out once a frame.
+template <typename Display>
+void DrawField(Display* display, const BlobPoint (&points)[5]) {
   const int w = display->width;
   const int h = display->height;
-  BlobPoint points[5];
-  for (int p = 0; p < 5; ++p) {
-    points[p] = Point(p, t, w, h);
+  std::vector<int> rowSquares(5 * static_cast<std::size_t>(h));  // [y][point]
+  for (int y = 0; y < h; ++y) {
+    for (int p = 0; p < 5; ++p) {
+      const int dy = points[p].y - y;
+      rowSquares[static_cast<std::size_t>(5 * y + p)] = dy * dy;
+    }
   }
   for (int x = 0; x < w; ++x) {
-    for (int y = 0; y < h; ++y) {
+    int columnSquares[5];
+    for (int p = 0; p < 5; ++p) {
+      const int dx = points[p].x - x;
+      columnSquares[p] = dx * dx;
+    }
+    const int* dySquared = rowSquares.data();
+    for (int y = 0; y < h; ++y, dySquared += 5) {
       int sum = 0;
-      for (const BlobPoint& point : points) {
-        const int dx = point.x - x;
-        const int dy = point.y - y;
-        int squared = dx * dx + dy * dy;
+      for (int p = 0; p < 5; ++p) {
+        int squared = columnSquares[p] + dySquared[p];
         if (squared < 1) {
           squared = 1;
         }
@@ -54,6 +69,16 @@ void CBlobEffect::DrawFrame(CDisplay* display, std::uint32_t t) const {
       display->PutPixel(x, y, colour.r, colour.g, colour.b);
     }
   }
+}
+
+}  // namespace
+
+void CBlobEffect::DrawFrame(CDisplay* display, std::uint32_t t) const {
+  BlobPoint points[5];
+  for (int p = 0; p < 5; ++p) {
+    points[p] = Point(p, t, display->width, display->height);
+  }
+  WithDisplay(display, [&](auto* d) { DrawField(d, points); });
 }
 
 bool CBlobEffect::Run(CWindow* window, CDisplay* display, int seconds) {
