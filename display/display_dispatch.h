@@ -4,13 +4,17 @@
 // exactly what CDisplay::PutPixel's override for the display writes, in the same order.
 #pragma once
 
+#include <typeinfo>
+
 #include "display/display.h"
 #include "display/display_two.h"
 
+// The display's type is compared whole: CDisplayTwo is final, so no other type can share its
+// PutPixel.
 template <typename Draw>
 void WithDisplay(CDisplay* display, Draw&& draw) {
-  if (auto* two = dynamic_cast<CDisplayTwo*>(display)) {
-    draw(two);
+  if (typeid(*display) == typeid(CDisplayTwo)) {
+    draw(static_cast<CDisplayTwo*>(display));
   } else {
     draw(display);
   }

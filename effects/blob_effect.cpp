@@ -46,7 +46,7 @@ void DrawField(Display* display, const BlobPoint (&points)[5]) {
   for (int y = 0; y < h; ++y) {
     for (int p = 0; p < 5; ++p) {
       const int dy = points[p].y - y;
-      rowSquares[static_cast<std::size_t>(5 * y + p)] = dy * dy;
+      rowSquares[5 * static_cast<std::size_t>(y) + static_cast<std::size_t>(p)] = dy * dy;
     }
   }
   for (int x = 0; x < w; ++x) {

@@ -117,23 +117,25 @@ void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* li
   const int uHigh = 255 - (1 - position.x) + 127;
   const int vLow = -255 - (h - 2 - position.y) + 127;
   const int vHigh = 255 - (1 - position.y) + 127;
-  // Out of range goes to 0, not to the nearest end.
-  // Filled right after, so left uninitialised.
-  const std::unique_ptr<const unsigned char*[]> lightRowOfU(
-      new const unsigned char*[static_cast<std::size_t>(uHigh - uLow + 1)]);
+  // Out of range goes to 0, not to the nearest end. The tables are filled right after, so they
+  // are made without zeroing.
+  const int uCount = uHigh - uLow + 1;
+  const int vCount = vHigh - vLow + 1;
+  const auto lightRowOfU =
+      std::make_unique_for_overwrite<const unsigned char*[]>(static_cast<std::size_t>(uCount));
   for (int u = uLow; u <= uHigh; ++u) {
     lightRowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
   }
-  const std::unique_ptr<std::ptrdiff_t[]> lightColumnOfV(
-      new std::ptrdiff_t[static_cast<std::size_t>(vHigh - vLow + 1)]);
+  const auto lightColumnOfV =
+      std::make_unique_for_overwrite<std::ptrdiff_t[]>(static_cast<std::size_t>(vCount));
   for (int v = vLow; v <= vHigh; ++v) {
     lightColumnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
   }
   for (int x = 1; x < w - 1; ++x) {
     // The red byte of relief pixel (x, 1) and colour pixel (x, 1); row y is (y − 1) × stride
     // further on, and the rows above and below are one stride either side.
-    const unsigned char* relief = bump->rows[1] + 3 * x + kRed;
-    const unsigned char* colour = map->rows[1] + 3 * x;
+    const unsigned char* relief = bump->rows[1] + 3 * std::ptrdiff_t{x} + kRed;
+    const unsigned char* colour = map->rows[1] + 3 * std::ptrdiff_t{x};
     // u and v less their height differences, as indices into the tables.
     const unsigned char* const* lightRow = lightRowOfU.get() + (127 - (x - position.x) - uLow);
     const std::ptrdiff_t* lightColumn = lightColumnOfV.get() + (127 - (1 - position.y) - vLow);

@@ -101,8 +101,8 @@ template <typename Display>
 void DrawTube(Display* display, const PlasmaTexture& texture, const std::int32_t* distanceTable,
               const std::int32_t* angleTable, std::int32_t offset, int w, int h) {
   for (int x = 0; x < w; ++x) {
-    const std::int32_t* distance = distanceTable + x * kTunnelRows;
-    const std::int32_t* angle = angleTable + x * kTunnelRows;
+    const std::int32_t* distance = distanceTable + std::ptrdiff_t{x} * kTunnelRows;
+    const std::int32_t* angle = angleTable + std::ptrdiff_t{x} * kTunnelRows;
     for (int y = 0; y < h; ++y) {
       const int u = std::abs(angle[y] + offset);
       const int v = distance[y] + offset;
@@ -120,8 +120,8 @@ void DrawShiftedTube(Display* display, const PlasmaTexture& shifted,
                      const std::int32_t* distanceTable, const std::int32_t* angleTable, int w,
                      int h) {
   for (int x = 0; x < w; ++x) {
-    const std::int32_t* distance = distanceTable + x * kTunnelRows;
-    const std::int32_t* angle = angleTable + x * kTunnelRows;
+    const std::int32_t* distance = distanceTable + std::ptrdiff_t{x} * kTunnelRows;
+    const std::int32_t* angle = angleTable + std::ptrdiff_t{x} * kTunnelRows;
     const auto put = [&](int y) {
       const RampColour c = kRamp[GetTexel(shifted, distance[y], angle[y])];
       display->PutPixel(x, y, c.r, c.g, c.b);

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 
 #include "app/random.h"
@@ -43,7 +44,7 @@ void CTorusEffect::DrawBackgroundOn(Display* display) {
   const int w = display->width;
   const int h = display->height;
   for (int y = 0; y < h; ++y) {
-    const unsigned char* row = background + y * kBackgroundWidth;
+    const unsigned char* row = background + std::ptrdiff_t{y} * kBackgroundWidth;
     // Green only, doubled; the stored values stay low enough that this never wraps. Two pixels a
     // step halve the loop's own instructions.
     const auto put = [&](int x) {
