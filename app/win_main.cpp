@@ -1,5 +1,6 @@
 // Start-up, the fixed sequence of effects, and shutdown.
 #include "app/effect_sequence.h"
+#include "app/music.h"
 #include "app/window.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
@@ -27,6 +28,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   auto* window = new CWindow("Ordinel", 640, 400);
   auto* display = new CDisplayTwo();
   display->Create();
+  PlayMusic("music.mid", window->hwnd);
 
   bumpEffect = new CBumpEffect;
   waveEffect = new CWaveEffect;
@@ -37,6 +39,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR
   RunSequence(window, display, effectSeconds, bumpEffect, waveEffect, blobEffect, torusEffect,
               tunnelEffect);
 
+  StopMusic();
   delete display;
   delete window;
   return 0;

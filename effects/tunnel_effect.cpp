@@ -179,7 +179,8 @@ void CTunnelEffect::DrawFrame(CDisplay* display, double t) {
 
 bool CTunnelEffect::Run(CWindow* window, CDisplay* display, int seconds) {
   // Whole seconds of uptime; this reading comes just before the start time of the loop.
-  double t = GetTickCount() / 1000U;
+  // NOLINTNEXTLINE(bugprone-integer-division): the division is meant to drop the milliseconds
+  auto t = static_cast<double>(GetTickCount() / 1000U);
   return RunFrames(window, display, seconds, [&] {
     DrawFrame(display, t);
     // The texture moves by frames shown, not by time elapsed.

@@ -21,9 +21,10 @@ void CWaveEffect::Init(CDisplay* /*display*/) {
 
 std::array<int, 4> CWaveEffect::Corners(double t, double f, int frameHeight) {
   std::array<int, 4> h{};
+  const int centre = frameHeight / 2;
   for (int k = 0; k < 4; ++k) {
     // The centre row is added before the truncation.
-    h[k] = static_cast<int>(80.0 * std::sin(Radians(t + 90.0 * k + f)) + frameHeight / 2);
+    h[k] = static_cast<int>(80.0 * std::sin(Radians(t + 90.0 * k + f)) + centre);
   }
   return h;
 }

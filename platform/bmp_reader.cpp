@@ -314,7 +314,7 @@ class RowConverter {
   }
 
   void ConvertMasked(const std::uint8_t* source, std::uint8_t* target) const {
-    const std::size_t bytes = static_cast<std::size_t>(depth_ / 8);
+    const auto bytes = static_cast<std::size_t>(depth_ / 8);
     for (std::size_t x = 0; x < width_; ++x) {
       const std::uint8_t* at = source + bytes * x;
       std::uint32_t pixel = std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8);

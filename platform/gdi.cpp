@@ -36,7 +36,8 @@ struct State {
 };
 
 State& GetState() {
-  static State state;
+  // Never destroyed, so that objects released during the program's own exit find it still there.
+  static State& state = *new State;
   return state;
 }
 

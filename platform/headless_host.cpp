@@ -33,8 +33,67 @@ struct State {
 };
 
 State& GetState() {
-  static State state;
+  // Never destroyed, so that objects released during the program's own exit find it still there.
+  static State& state = *new State;
   return state;
+}
+
+// Apart from the rest, so that the stream's render may read the clock and post messages while
+// the audio is being brought up to date.
+struct AudioState {
+  std::mutex mutex;  // held while rendering
+  bool available = true;
+  bool open = false;
+  bool running = false;
+  host::AudioRender render = nullptr;
+  void* context = nullptr;
+  headless::AudioCapture capture;
+  bool keep = true;
+  std::function<void(const float*, std::size_t, std::uint64_t)> onAudio;
+};
+
+AudioState& GetAudio() {
+  static AudioState audio;
+  return audio;
+}
+
+std::uint64_t FrameAt(const headless::AudioCapture& capture, std::uint32_t tick) {
+  const auto since = static_cast<std::int32_t>(tick - capture.startTick);
+  if (capture.sampleRate == 0 || since <= 0) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(since) * static_cast<std::uint64_t>(capture.sampleRate) / 1000;
+}
+
+// Renders the capture up to a clock time. A render that reads the clock or presents a frame from
+// inside the stream's own render does not start another.
+void RenderAudioTo(std::uint32_t tick) {
+  thread_local bool rendering = false;
+  if (rendering) {
+    return;
+  }
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  rendering = true;
+  headless::AudioCapture& capture = audio.capture;
+  const std::uint64_t target = FrameAt(capture, tick);
+  constexpr std::uint64_t chunk = 1024;
+  std::vector<float> buffer;
+  while (capture.frames < target) {
+    const std::uint64_t count = std::min(chunk, target - capture.frames);
+    buffer.assign(2 * count, 0.0f);
+    if (audio.open && audio.running) {
+      audio.render(audio.context, buffer.data(), static_cast<int>(count));
+    }
+    if (audio.keep) {
+      capture.samples.insert(capture.samples.end(), buffer.begin(), buffer.end());
+    }
+    if (audio.onAudio) {
+      audio.onAudio(buffer.data(), count, capture.frames);
+    }
+    capture.frames += count;
+  }
+  rendering = false;
 }
 
 // Time differences in the wrapping 32-bit clock, as the program itself takes them.
@@ -52,6 +111,18 @@ void DefaultStall() {
 namespace headless {
 
 void Reset() {
+  {
+    AudioState& audio = GetAudio();
+    std::lock_guard lock(audio.mutex);
+    audio.available = true;
+    audio.open = false;
+    audio.running = false;
+    audio.render = nullptr;
+    audio.context = nullptr;
+    audio.capture = AudioCapture{};
+    audio.keep = true;
+    audio.onAudio = nullptr;
+  }
   State& state = GetState();
   std::lock_guard lock(state.mutex);
   state.now = 0;
@@ -173,6 +244,44 @@ void OnPresent(std::function<void(const Frame&)> callback) {
   state.onPresent = std::move(callback);
 }
 
+void SetAudioAvailable(bool available) {
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  audio.available = available;
+}
+
+bool AudioOpen() {
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  return audio.open;
+}
+
+void RenderAudio() {
+  RenderAudioTo(Now());
+}
+
+const AudioCapture& Audio() {
+  return GetAudio().capture;
+}
+
+std::uint64_t AudioFrameAt(std::uint32_t tick) {
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  return FrameAt(audio.capture, tick);
+}
+
+void KeepAudio(bool keep) {
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  audio.keep = keep;
+}
+
+void OnAudio(std::function<void(const float*, std::size_t, std::uint64_t)> callback) {
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  audio.onAudio = std::move(callback);
+}
+
 }  // namespace headless
 
 namespace host {
@@ -271,6 +380,8 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
     frame.tick = state.lastRead;
     callback = state.onPresent;
   }
+  RenderAudioTo(frame.tick);
+  frame.audioFrame = headless::AudioFrameAt(frame.tick);
   frame.x = x;
   frame.y = y;
   frame.width = width;
@@ -308,6 +419,43 @@ std::uint32_t Ticks() {
   state.lastRead = state.now;
   state.now += state.step;
   return state.lastRead;
+}
+
+int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
+  const std::uint32_t now = headless::Now();
+  RenderAudioTo(now);  // the silence before this stream
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  if (!audio.available || audio.open || wantedSampleRate <= 0 || render == nullptr) {
+    return 0;
+  }
+  // The output keeps the rate of its first stream, so the capture is one timeline.
+  if (audio.capture.sampleRate == 0) {
+    audio.capture.sampleRate = wantedSampleRate;
+    audio.capture.startTick = now;
+  }
+  audio.open = true;
+  audio.running = false;
+  audio.render = render;
+  audio.context = context;
+  return audio.capture.sampleRate;
+}
+
+void StartAudio() {
+  RenderAudioTo(headless::Now());
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  audio.running = audio.open;
+}
+
+void CloseAudio() {
+  RenderAudioTo(headless::Now());
+  AudioState& audio = GetAudio();
+  std::lock_guard lock(audio.mutex);
+  audio.open = false;
+  audio.running = false;
+  audio.render = nullptr;
+  audio.context = nullptr;
 }
 
 void Shutdown() {}

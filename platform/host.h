@@ -58,6 +58,21 @@ bool ShowMessageBox(const char* caption, const char* text);
 // Milliseconds of a monotonic clock, wrapping at 2^32.
 std::uint32_t Ticks();
 
+// Audio output: one stream of stereo frames, 32-bit float samples interleaved left, right.
+// render fills frames × 2 samples; the real host calls it on its own audio thread, the headless
+// host on whichever thread brings its audio up to the clock.
+using AudioRender = void (*)(void* context, float* samples, int frames);
+
+// Opens the stream, paused: render is not called before StartAudio. Returns the sample rate it
+// runs at (the wanted one where the output allows), 0 where there is no audio output or a stream
+// is open already.
+int OpenAudio(int wantedSampleRate, AudioRender render, void* context);
+// Lets the stream run. Where the host renders on demand, everything up to now is rendered first,
+// as it stood before the call.
+void StartAudio();
+// Brings the stream to an end and closes it; render is not called again once this returns.
+void CloseAudio();
+
 // Releases whatever the host holds; called once when the program ends.
 void Shutdown();
 

@@ -11,5 +11,7 @@ bool IsWindow(HWND window);
 // Forget every window, class, queued message and graphics object, as at process start.
 void ResetUser();
 void ResetGdi();
+// Close the open sequencer, if any, and look for SoundFonts in the standard places again.
+void ResetMci();
 
 }  // namespace platform

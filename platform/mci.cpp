@@ -1,11 +1,224 @@
-// The multimedia control interface. No device type is available yet, so every open fails and the
-// program runs in silence.
+// The multimedia control interface, with the one device type the program uses: the MIDI
+// "sequencer", which plays a standard MIDI file through FluidSynth on the host's audio stream.
+#include <strings.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "platform/fluid_synthesiser.h"
+#include "platform/host.h"
+#include "platform/internal.h"
+#include "platform/midi_file.h"
+#include "platform/sequencer.h"
+#include "platform/soundfont.h"
 #include "platform/win32.h"
 
-MCIERROR WINAPI mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR /*flags*/,
-                                DWORD_PTR /*parameters*/) {
-  if (command == MCI_OPEN) {
+namespace {
+
+constexpr int wantedSampleRate = 44100;
+
+struct Device {
+  MCIDEVICEID id = 0;
+  platform::MidiFile file;
+  std::unique_ptr<platform::FluidSynthesiser> synthesiser;
+  std::unique_ptr<platform::Sequencer> sequencer;
+  // Between the audio stream's render and the commands.
+  std::mutex mutex;
+  HWND notifyWindow = nullptr;
+  bool notifyPending = false;
+};
+
+struct State {
+  std::mutex mutex;
+  std::unique_ptr<Device> device;  // one sequencer at a time
+  MCIDEVICEID nextId = 1;
+};
+
+State& GetState() {
+  static State state;
+  return state;
+}
+
+void Notify(HWND window, WPARAM how, MCIDEVICEID id) {
+  PostMessageA(window, MM_MCINOTIFY, how, static_cast<LPARAM>(id));
+}
+
+void Render(void* context, float* samples, int frames) {
+  auto* device = static_cast<Device*>(context);
+  HWND notify = nullptr;
+  {
+    std::lock_guard lock(device->mutex);
+    if (!device->sequencer) {
+      std::fill(samples, samples + 2 * frames, 0.0f);
+      return;
+    }
+    if (device->sequencer->Render(samples, frames) && device->notifyPending) {
+      device->notifyPending = false;
+      notify = device->notifyWindow;
+    }
+  }
+  if (notify != nullptr) {
+    Notify(notify, MCI_NOTIFY_SUCCESSFUL, device->id);
+  }
+}
+
+MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
+  constexpr DWORD_PTR needed = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
+  if (parameters == nullptr || (flags & needed) != needed ||
+      (flags & ~(needed | MCI_WAIT | MCI_NOTIFY)) != 0) {
+    return MCIERR_UNSUPPORTED_FUNCTION;
+  }
+  if (parameters->lpstrDeviceType == nullptr ||
+      strcasecmp(parameters->lpstrDeviceType, "sequencer") != 0) {
     return MCIERR_INVALID_DEVICE_NAME;
   }
-  return device == 0 ? MCIERR_INVALID_DEVICE_ID : MCIERR_UNRECOGNIZED_COMMAND;
+  if (parameters->lpstrElementName == nullptr) {
+    return MCIERR_FILE_NOT_FOUND;
+  }
+
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  if (state.device) {
+    return MCIERR_HARDWARE;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(parameters->lpstrElementName, error)) {
+    return MCIERR_FILE_NOT_FOUND;
+  }
+  auto file = platform::ReadMidiFile(parameters->lpstrElementName);
+  if (!file) {
+    return MCIERR_INVALID_FILE;
+  }
+  const std::string soundFont = platform::FindSoundFont();
+  if (soundFont.empty()) {
+    return MCIERR_SEQ_NOMIDIPRESENT;
+  }
+
+  auto device = std::make_unique<Device>();
+  device->file = std::move(*file);
+  // The stream opens paused and renders nothing until there is a sequencer to play.
+  const int sampleRate = host::OpenAudio(wantedSampleRate, Render, device.get());
+  if (sampleRate == 0) {
+    return MCIERR_HARDWARE;
+  }
+  auto synthesiser = platform::FluidSynthesiser::Create(soundFont.c_str(), sampleRate);
+  if (!synthesiser) {
+    host::CloseAudio();
+    return MCIERR_SEQ_NOMIDIPRESENT;
+  }
+  {
+    std::lock_guard deviceLock(device->mutex);
+    device->synthesiser = std::move(synthesiser);
+    device->sequencer =
+        std::make_unique<platform::Sequencer>(device->file, *device->synthesiser, sampleRate);
+    device->id = state.nextId++;
+    if (state.nextId == 0) {
+      state.nextId = 1;
+    }
+  }
+  parameters->wDeviceID = device->id;
+  state.device = std::move(device);
+  return 0;
+}
+
+MCIERROR Play(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* parameters) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  if (!state.device || state.device->id != id) {
+    return MCIERR_INVALID_DEVICE_ID;
+  }
+  // Only the whole tune, from its start, without waiting for its end.
+  if ((flags & ~(MCI_FROM | MCI_NOTIFY)) != 0) {
+    return MCIERR_UNSUPPORTED_FUNCTION;
+  }
+  if ((flags & (MCI_FROM | MCI_NOTIFY)) != 0 && parameters == nullptr) {
+    return MCIERR_UNSUPPORTED_FUNCTION;
+  }
+  if ((flags & MCI_FROM) != 0 && parameters->dwFrom != 0) {
+    return MCIERR_UNSUPPORTED_FUNCTION;
+  }
+  Device& device = *state.device;
+  host::StartAudio();
+  HWND superseded = nullptr;
+  {
+    std::lock_guard deviceLock(device.mutex);
+    if (device.notifyPending) {
+      superseded = device.notifyWindow;
+    }
+    device.sequencer->Play();
+    device.notifyPending = (flags & MCI_NOTIFY) != 0;
+    device.notifyWindow =
+        device.notifyPending ? reinterpret_cast<HWND>(parameters->dwCallback) : nullptr;
+  }
+  if (superseded != nullptr) {
+    Notify(superseded, MCI_NOTIFY_SUPERSEDED, id);
+  }
+  return 0;
+}
+
+// Stops at once and frees everything; a play still waiting for its end is told it was aborted.
+void CloseDevice(std::unique_ptr<Device> device) {
+  host::CloseAudio();
+  HWND aborted = nullptr;
+  {
+    std::lock_guard lock(device->mutex);
+    device->sequencer->Stop();
+    if (device->notifyPending) {
+      device->notifyPending = false;
+      aborted = device->notifyWindow;
+    }
+  }
+  if (aborted != nullptr) {
+    Notify(aborted, MCI_NOTIFY_ABORTED, device->id);
+  }
+}
+
+MCIERROR Close(MCIDEVICEID id) {
+  std::unique_ptr<Device> device;
+  {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    if (!state.device || state.device->id != id) {
+      return MCIERR_INVALID_DEVICE_ID;
+    }
+    device = std::move(state.device);
+  }
+  CloseDevice(std::move(device));
+  return 0;
+}
+
+}  // namespace
+
+namespace platform {
+
+void ResetMci() {
+  std::unique_ptr<Device> device;
+  {
+    State& state = GetState();
+    std::lock_guard lock(state.mutex);
+    device = std::move(state.device);
+    state.nextId = 1;
+  }
+  if (device) {
+    CloseDevice(std::move(device));
+  }
+  ResetSoundFontCandidates();
+}
+
+}  // namespace platform
+
+MCIERROR WINAPI mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags,
+                                DWORD_PTR parameters) {
+  switch (command) {
+    case MCI_OPEN:
+      return Open(flags, reinterpret_cast<MCI_OPEN_PARMS*>(parameters));
+    case MCI_PLAY:
+      return Play(device, flags, reinterpret_cast<const MCI_PLAY_PARMS*>(parameters));
+    case MCI_CLOSE:
+      return Close(device);
+    default:
+      return device == 0 ? MCIERR_INVALID_DEVICE_ID : MCIERR_UNRECOGNIZED_COMMAND;
+  }
 }

@@ -4,6 +4,7 @@
 namespace platform {
 
 void Reset() {
+  ResetMci();
   ResetGdi();
   ResetUser();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -26,8 +27,46 @@ struct State {
 };
 
 State& GetState() {
-  static State state;
+  // Never destroyed, so that objects released during the program's own exit find it still there.
+  static State& state = *new State;
   return state;
+}
+
+// The audio stream. Closing a sounding stream first lets one more buffer fade out, so the music
+// stops without a click.
+struct Audio {
+  SDL_AudioDeviceID device = 0;
+  host::AudioRender render = nullptr;
+  void* context = nullptr;
+  bool started = false;
+  std::atomic<bool> closing = false;
+  std::atomic<bool> faded = false;
+};
+
+Audio& GetAudio() {
+  static Audio audio;
+  return audio;
+}
+
+constexpr int fadeFrames = 256;
+
+void AudioCallback(void* /*user*/, Uint8* stream, int bytes) {
+  Audio& audio = GetAudio();
+  auto* samples = reinterpret_cast<float*>(stream);
+  const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  if (audio.faded.load()) {
+    std::fill(samples, samples + 2 * frames, 0.0f);
+    return;
+  }
+  audio.render(audio.context, samples, frames);
+  if (audio.closing.load()) {
+    for (int i = 0; i < frames; ++i) {
+      const float gain = i < fadeFrames ? 1.0f - static_cast<float>(i) / fadeFrames : 0.0f;
+      samples[2 * i] *= gain;
+      samples[2 * i + 1] *= gain;
+    }
+    audio.faded.store(true);
+  }
 }
 
 // SDL falls back to drivers that show nothing when no display answers; only a driver asked for by
@@ -315,7 +354,70 @@ std::uint32_t Ticks() {
       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
+  Audio& audio = GetAudio();
+  if (audio.device != 0 || render == nullptr || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return 0;
+  }
+  // As with video, a driver that plays nothing counts only when asked for by name.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  const bool silent =
+      driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
+  if (driver == nullptr || (silent && (asked == nullptr || std::strcmp(asked, driver) != 0))) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = wantedSampleRate;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 2;
+  wanted.samples = 1024;
+  wanted.callback = AudioCallback;
+  SDL_AudioSpec obtained{};
+  audio.render = render;
+  audio.context = context;
+  audio.started = false;
+  audio.closing = false;
+  audio.faded = false;
+  audio.device =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (audio.device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
+  return obtained.freq;
+}
+
+void StartAudio() {
+  Audio& audio = GetAudio();
+  if (audio.device != 0 && !audio.started) {
+    audio.started = true;
+    SDL_PauseAudioDevice(audio.device, 0);
+  }
+}
+
+void CloseAudio() {
+  Audio& audio = GetAudio();
+  if (audio.device == 0) {
+    return;
+  }
+  if (audio.started) {
+    audio.closing = true;
+    // A callback comes round every buffer; a device that stopped calling is not waited for long.
+    for (int waited = 0; waited < 200 && !audio.faded.load(); ++waited) {
+      SDL_Delay(1);
+    }
+  }
+  SDL_CloseAudioDevice(audio.device);
+  audio.device = 0;
+  audio.render = nullptr;
+  audio.context = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 void Shutdown() {
+  CloseAudio();
   CloseWindow();
   SDL_Quit();
 }

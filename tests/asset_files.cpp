@@ -7,6 +7,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "image/bmp_image.h"
+
 namespace asset_files {
 namespace {
 
@@ -104,22 +106,20 @@ std::optional<BmpHeader> ReadBmpHeader(const std::vector<std::uint8_t>& file) {
 }
 
 std::optional<Picture> LoadPicture(const std::string& path) {
-  const std::vector<std::uint8_t> file = ReadBytes(path);
-  const std::optional<BmpHeader> h = ReadBmpHeader(file);
-  if (!h || h->bitsPerPixel != 24 || h->compression != 0 || h->width <= 0 || h->height <= 0) {
+  // Through the program's own loader, so the files are checked as the effects will see them.
+  const std::optional<BmpHeader> header = ReadBmpHeader(ReadBytes(path));
+  if (!header || header->bitsPerPixel != 24 || header->compression != 0 || header->height <= 0) {
     return std::nullopt;
   }
-  const std::size_t stride = (3 * static_cast<std::size_t>(h->width) + 3) / 4 * 4;
-  if (h->pixelOffset > file.size() ||
-      (file.size() - h->pixelOffset) / stride < static_cast<std::size_t>(h->height)) {
+  CBMPImage image;
+  if (!image.Load(path.c_str())) {
     return std::nullopt;
   }
-  Picture picture(h->width, h->height);
-  for (int y = 0; y < h->height; ++y) {
-    const std::size_t row = h->pixelOffset + static_cast<std::size_t>(h->height - 1 - y) * stride;
-    for (int x = 0; x < h->width; ++x) {
-      const std::size_t at = row + 3 * static_cast<std::size_t>(x);
-      picture.at(x, y) = {file[at + 2], file[at + 1], file[at]};
+  Picture picture(image.width, image.height);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const unsigned char* pixel = image.rows[y] + 3 * static_cast<std::size_t>(x);
+      picture.at(x, y) = {pixel[2], pixel[1], pixel[0]};
     }
   }
   return picture;

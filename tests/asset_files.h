@@ -1,6 +1,5 @@
 // Minimal readers for the data files, used by the asset tests to check what the files hold.
-// Pictures are reached only through LoadPicture, so the tests can move to the program's own
-// bitmap loader by changing that one function.
+// Pictures are read through the program's own bitmap loader.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +50,7 @@ class Picture {
   std::vector<Pixel> pixels_;
 };
 
-// A 24-bit bottom-up bitmap file; nothing for any other kind or a file too short for its rows.
+// A 24-bit bottom-up bitmap file as the program loads it; nothing for any other kind of file.
 std::optional<Picture> LoadPicture(const std::string& path);
 
 struct MidiNote {

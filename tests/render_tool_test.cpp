@@ -107,6 +107,22 @@ TEST_F(RenderToolTest, BlobFramesFollowTheTickAndTheScreenIsTheirDither) {
   EXPECT_FALSE(fs::exists(out / "frame-0003.ppm"));
 }
 
+// Every effect draws from the project's own data files, and moves from one frame to the next.
+TEST_F(RenderToolTest, EveryEffectRendersAndMoves) {
+  for (const char* effect : {"bump", "wave", "blob", "torus", "tunnel"}) {
+    const fs::path folder = out / effect;
+    ASSERT_EQ(
+        Run(std::string(effect) + " --out " + folder.string() + " --tick 5000 --frames 20").status,
+        0)
+        << effect;
+    const auto first = ReadNetpbm(folder / "frame-0000.ppm", "P6", 320, 200);
+    const auto last = ReadNetpbm(folder / "frame-0019.ppm", "P6", 320, 200);
+    EXPECT_NE(first, last) << effect;
+    EXPECT_NE(std::count(first.begin(), first.end(), 0), static_cast<long>(first.size()))
+        << effect << " is black";
+  }
+}
+
 TEST_F(RenderToolTest, BadCommandLinesGiveOneLineAndStatus2) {
   struct Case {
     std::string arguments;

@@ -102,28 +102,47 @@ class Progress {
 
 namespace {
 
-constexpr int kSampleRate = 44100;
+// The sound's rate where the music never opens a stream.
+constexpr int kSilentSampleRate = 44100;
 
-// The sound of the demo up to a moment of virtual time, as interleaved stereo floats.
+// The demo's sound as raw interleaved stereo floats, on the same timeline as the video: sample 0 is
+// the moment the demo starts, so the music enters where the program opened its stream.
 class DemoAudio {
  public:
   explicit DemoAudio(const fs::path& path) : file_(path, std::ios::binary) {}
   bool Good() const { return file_.good(); }
-  // Appends the samples from the last moment up to the given one.
-  void RenderUntil(std::uint64_t milliseconds) {
-    const std::uint64_t target = milliseconds * kSampleRate / 1000;
-    if (target <= written_) {
-      return;
+  int Rate() const { return rate_; }
+
+  // Newly rendered samples of the music's stream, which opened at startTick at the given rate.
+  void Rendered(const float* samples, std::size_t frames, std::uint64_t first, int rate,
+                std::uint32_t startTick) {
+    if (written_ == 0) {
+      rate_ = rate;
     }
-    buffer_.assign(2 * (target - written_), 0.0F);
-    file_.write(reinterpret_cast<const char*>(buffer_.data()),
-                static_cast<std::streamsize>(buffer_.size() * sizeof(float)));
-    written_ = target;
+    WriteSilence(FramesAt(startTick) + first);
+    Write(samples, frames);
   }
+  // Silence up to a moment that the music has not reached.
+  void FillUntil(std::uint64_t milliseconds) { WriteSilence(FramesAt(milliseconds)); }
 
  private:
+  std::uint64_t FramesAt(std::uint64_t milliseconds) const {
+    return milliseconds * static_cast<std::uint64_t>(rate_) / 1000;
+  }
+  void WriteSilence(std::uint64_t until) {
+    if (until > written_) {
+      const std::vector<float> silence(2 * (until - written_), 0.0F);
+      Write(silence.data(), until - written_);
+    }
+  }
+  void Write(const float* samples, std::size_t frames) {
+    file_.write(reinterpret_cast<const char*>(samples),
+                static_cast<std::streamsize>(2 * frames * sizeof(float)));
+    written_ += frames;
+  }
+
   std::ofstream file_;
-  std::vector<float> buffer_;
+  int rate_ = kSilentSampleRate;
   std::uint64_t written_ = 0;
 };
 
@@ -166,7 +185,7 @@ class VideoFrames {
   void Emit() {
     ++emitted_;
     failed_ = failed_ || !encoder_.Write(screen_.data(), screen_.size());
-    audio_.RenderUntil(std::uint64_t{kFrameInterval} * emitted_);
+    audio_.FillUntil(std::uint64_t{kFrameInterval} * emitted_);
     progress_.Show(emitted_);
   }
 
@@ -247,12 +266,19 @@ int Capture(const Options& options) {
   OverrideRandomSeed(options.seed);
   VideoFrames frames(encoder, audio, seconds * 100);
   headless::OnPresent([&](const headless::Frame& frame) { frames.Presented(frame); });
+  headless::KeepAudio(false);
+  headless::OnAudio([&](const float* samples, std::size_t count, std::uint64_t first) {
+    const headless::AudioCapture& stream = headless::Audio();
+    audio.Rendered(samples, count, first, stream.sampleRate, stream.startTick);
+  });
   if (options.seconds != 0) {
     headless::ScheduleEvent(options.seconds * 1000,
                             host::Event{host::EventKind::KeyDown, VK_ESCAPE});
   }
   WinMain(nullptr, nullptr, nullptr, 0);
+  headless::RenderAudio();
   headless::OnPresent(nullptr);
+  headless::OnAudio(nullptr);
   frames.Finish();
 
   if (frames.Failed() || !encoder.Finish()) {
@@ -261,14 +287,14 @@ int Capture(const Options& options) {
     std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(words), {}).c_str());
     return kExitFailed;
   }
-  tools::ChildProcess muxer(
-      ffmpeg,
-      {"-hide_banner", "-loglevel",  "error",       "-y",           "-i",
-       video.string(), "-f",         "f32le",       "-ar",          std::to_string(kSampleRate),
-       "-ac",          "2",          "-i",          sound.string(), "-c:v",
-       "copy",         "-c:a",       "aac",         "-b:a",         "192k",
-       "-movflags",    "+faststart", muxed.string()},
-      log.string());
+  const std::vector<std::string> muxing = {
+      "-hide_banner", "-loglevel", "error", "-y", "-i", video.string(),
+      // The sound as the capture wrote it: raw stereo floats at the music's rate.
+      "-f", "f32le", "-ar", std::to_string(audio.Rate()), "-ac", "2", "-i", sound.string(), "-c:v",
+      "copy", "-c:a", "aac", "-b:a", "192k",
+      // Exactly as long as the video.
+      "-t", std::to_string(frames.Emitted() / 100.0), "-movflags", "+faststart", muxed.string()};
+  tools::ChildProcess muxer(ffmpeg, muxing, log.string());
   if (!muxer.Finish()) {
     std::fprintf(stderr, "ordinel-capture: ffmpeg failed to add the sound\n");
     return kExitFailed;

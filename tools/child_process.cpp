@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <sstream>
 
-extern char** environ;
-
 namespace tools {
 
 std::string FindOnPath(const std::string& program) {
@@ -19,7 +17,7 @@ std::string FindOnPath(const std::string& program) {
   std::stringstream folders(path == nullptr ? "" : path);
   std::string folder;
   while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
@@ -42,6 +40,7 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
   std::vector<std::string> all{path};
   all.insert(all.end(), arguments.begin(), arguments.end());
   for (std::string& argument : all) {

@@ -24,7 +24,6 @@ struct Style {
 constexpr Style kGold{{255, 236, 130}, {236, 120, 24}};
 constexpr Style kSky{{200, 236, 255}, {70, 140, 240}};
 constexpr Style kRose{{255, 190, 225}, {210, 60, 150}};
-constexpr Style kMint{{200, 255, 210}, {40, 190, 120}};
 // Small lines take deeper colours: pale fills would melt into the tunnel's brightest flames.
 constexpr Style kDeepSky{{130, 196, 255}, {40, 84, 220}};
 constexpr Style kDeepMint{{130, 240, 170}, {16, 140, 84}};
@@ -95,7 +94,7 @@ double Ornaments(double x, double y) {
 
 // The caption whose band holds row y.
 const Caption& NearestCaption(double y) {
-  const Caption* nearest = nullptr;
+  const Caption* nearest = &Captions().front();
   double gap = 1e9;
   for (const Caption& c : Captions()) {
     const double mid = c.baseline - c.size * 0.36;

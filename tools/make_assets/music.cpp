@@ -407,6 +407,7 @@ MidiTrack Bass(std::uint32_t end) {
   }
   Settings(track, BarTick(24), kBass, kSynthBass, 100, 64, 20);
   std::vector<Hit> pulse;
+  pulse.reserve(8);
   for (int i = 0; i < 8; ++i) {
     pulse.push_back({i, 1, i % 4 == 2 ? 12 : 0});
   }

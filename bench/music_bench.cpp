@@ -1,0 +1,95 @@
+// Synthesis and sequencing cost: seconds of audio rendered per second of CPU, for the project's
+// "assets/music.mid" where it exists and for a built tune of the same kind in any case.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/fluid_synthesiser.h"
+#include "platform/midi_file.h"
+#include "platform/sequencer.h"
+#include "platform/soundfont.h"
+#include "tests/midi_builder.h"
+
+namespace {
+
+using midi_builder::Track;
+
+constexpr int rate = 44100;
+constexpr std::uint16_t ppq = 96;
+
+// 32 bars at 120 per minute, a minute long: drums, bass, a string pad and an arpeggiated lead,
+// about as busy as a demo tune.
+midi_builder::Bytes BuiltTune() {
+  const std::uint8_t roots[] = {45, 41, 48, 43};  // A minor, F, C, G
+  Track drums, bass, pad, lead;
+  bass.Event(0, {0xC1, 33});
+  pad.Event(0, {0xC2, 48});
+  lead.Event(0, {0xC3, 81});
+  std::uint32_t drumsWait = 0;
+  for (int bar = 0; bar < 32; ++bar) {
+    const std::uint8_t root = roots[bar % 4];
+    for (int eighth = 0; eighth < 8; ++eighth) {
+      const std::uint8_t hit = eighth % 4 == 0 ? 36 : eighth % 4 == 2 ? 38 : 42;
+      drums.Event(drumsWait, {0x99, hit, 100}).Event(0, {0x99, 42, 70});
+      drums.Event(ppq / 2, {0x89, hit, 0}).Event(0, {0x89, 42, 0});
+      drumsWait = 0;
+      const std::uint8_t bassNote = static_cast<std::uint8_t>(root - 12 + (eighth % 2) * 12);
+      bass.Event(0, {0x91, bassNote, 100}).Event(ppq / 2, {0x81, bassNote, 0});
+    }
+    pad.Event(0, {0x92, root, 70})
+        .Event(0, {0x92, static_cast<std::uint8_t>(root + 3 + (bar % 4 == 1 || bar % 4 == 2)), 70})
+        .Event(0, {0x92, static_cast<std::uint8_t>(root + 7), 70})
+        .Event(4 * ppq, {0x82, root, 0})
+        .Event(0, {0x82, static_cast<std::uint8_t>(root + 3 + (bar % 4 == 1 || bar % 4 == 2)), 0})
+        .Event(0, {0x82, static_cast<std::uint8_t>(root + 7), 0});
+    for (int sixteenth = 0; sixteenth < 16; ++sixteenth) {
+      const std::uint8_t steps[] = {0, 7, 12, 15, 19, 15, 12, 7};
+      const auto note = static_cast<std::uint8_t>(root + 24 + steps[sixteenth % 8]);
+      lead.Event(0, {0x93, note, 80}).Event(ppq / 4, {0x83, note, 0});
+    }
+  }
+  return midi_builder::File(
+      1, ppq, {Track().Tempo(0, 500000).End(), drums.End(), bass.End(), pad.End(), lead.End()});
+}
+
+void RenderTune(benchmark::State& state, const platform::MidiFile& file) {
+  const std::string soundFont = platform::FindSoundFont();
+  auto synthesiser = platform::FluidSynthesiser::Create(soundFont.c_str(), rate);
+  if (!synthesiser) {
+    state.SkipWithError("no General MIDI SoundFont installed");
+    return;
+  }
+  std::vector<float> buffer(2 * 1024);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    platform::Sequencer sequencer(file, *synthesiser, rate);
+    sequencer.Play();
+    while (sequencer.Playing()) {
+      sequencer.Render(buffer.data(), 1024);
+      seconds += 1024.0 / rate;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.counters["audio_s_per_cpu_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+  state.counters["tune_s"] = file.length;
+}
+
+const bool registered = [] {
+  static const platform::MidiFile built = *platform::ReadMidi(BuiltTune());
+  benchmark::RegisterBenchmark("RenderMusic/built_tune", [](benchmark::State& state) {
+    RenderTune(state, built);
+  })->Unit(benchmark::kMillisecond);
+  const std::filesystem::path music =
+      std::filesystem::path(ORDINEL_SOURCE_DIR) / "assets/music.mid";
+  static const auto project = platform::ReadMidiFile(music.c_str());
+  if (project) {
+    benchmark::RegisterBenchmark("RenderMusic/assets_music_mid", [](benchmark::State& state) {
+      RenderTune(state, *project);
+    })->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
