@@ -1,5 +1,7 @@
 #include "effects/blob_effect.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -14,9 +16,30 @@ namespace {
 constexpr int kTableSize = 1440;
 constexpr int kFieldStrength = 100000;
 
+// A field sum of 251 or more already gives the brightest colour, so each point's share can be
+// cut to 251 without changing any colour: a cut share alone makes both sums at least 251.
+constexpr int kShareCap = 251;
+
+// Point shares kFieldStrength / max(s, 1), cut to kShareCap, by squared distance s; every s past
+// the strength gives 0, and reads the last entry.
+using ShareTable = std::array<unsigned char, kFieldStrength + 2>;
+
+const ShareTable& Shares() {
+  static const ShareTable shares = [] {
+    ShareTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const int s = std::max(static_cast<int>(i), 1);
+      table[i] = static_cast<unsigned char>(std::min(kFieldStrength / s, kShareCap));
+    }
+    return table;
+  }();
+  return shares;
+}
+
 }  // namespace
 
 void CBlobEffect::Init(CDisplay* /*display*/) {
+  Shares();  // made here rather than in the first frame
   for (int i = 0; i < kTableSize; ++i) {
     // Four entries share each whole degree; pi is taken as 3.1415.
     const int degrees = (i * 360) / kTableSize;
@@ -42,6 +65,7 @@ template <typename Display>
 void DrawField(Display* display, const BlobPoint (&points)[5]) {
   const int w = display->width;
   const int h = display->height;
+  const ShareTable& shares = Shares();
   std::vector<int> rowSquares(5 * static_cast<std::size_t>(h));  // [y][point]
   for (int y = 0; y < h; ++y) {
     for (int p = 0; p < 5; ++p) {
@@ -59,11 +83,8 @@ void DrawField(Display* display, const BlobPoint (&points)[5]) {
     for (int y = 0; y < h; ++y, dySquared += 5) {
       int sum = 0;
       for (int p = 0; p < 5; ++p) {
-        int squared = columnSquares[p] + dySquared[p];
-        if (squared < 1) {
-          squared = 1;
-        }
-        sum += kFieldStrength / squared;
+        const int squared = std::min(columnSquares[p] + dySquared[p], kFieldStrength + 1);
+        sum += shares[static_cast<std::size_t>(squared)];
       }
       const BlobColour colour = FieldColour(sum);
       display->PutPixel(x, y, colour.r, colour.g, colour.b);
