@@ -107,4 +107,21 @@ TEST_F(SdlPresentTest, NegativePitchWalksUpwards) {
   }
 }
 
+// The colours of one copy are kept for the next; a palette changed in a single entry must still
+// show at once.
+TEST_F(SdlPresentTest, ChangedPaletteShowsAtTheNextCopy) {
+  const std::vector<std::uint8_t> indices = Indices(640, 400);
+  host::Present(indices.data(), 640, palette, 0, 0, 640, 400);
+  const std::uint8_t changed = indices[5 * 640 + 9];
+  palette[changed] ^= 0x00808080;
+  host::Present(indices.data(), 640, palette, 0, 0, 640, 400);
+  EXPECT_EQ(Pixel(9, 5), Colour(changed));
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(Pixel(x, y), Colour(indices[static_cast<std::size_t>(y) * 640 + x]))
+          << "(" << x << ", " << y << ")";
+    }
+  }
+}
+
 }  // namespace
