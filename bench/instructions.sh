@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Prints callgrind's instruction count per call of every measured function: the frame functions
 # over 200 frames of a run divided by 200, each Init once. Needs valgrind and a built tree:
-#   bench/instructions.sh [BUILD_DIR]      (default: build)
+#   bench/instructions.sh [BUILD_DIR]      (default: the tree's build/)
 set -euo pipefail
 
-build=${1:-build}
+build=${1:-$(dirname "$0")/../build}
 program="$build/bench/ordinel-instructions"
 if [[ ! -x $program ]]; then
   echo "no $program: build the tree first (cmake --build $build)" >&2

@@ -20,10 +20,11 @@ constexpr int kFieldStrength = 100000;
 // cut to 251 without changing any colour: a cut share alone makes both sums at least 251.
 constexpr int kShareCap = 251;
 
-// Point shares kFieldStrength / max(s, 1), cut to kShareCap, by squared distance s; every s past
-// the strength gives 0, and reads the last entry.
+// Point shares kFieldStrength / max(s, 1), cut to kShareCap, by squared distance s. The last
+// entry, 0, stands for every larger s.
 using ShareTable = std::array<unsigned char, kFieldStrength + 2>;
 
+// GCC builds it while compiling; a compiler that does not builds it on first use.
 const ShareTable& Shares() {
   static const ShareTable shares = [] {
     ShareTable table{};
@@ -39,7 +40,6 @@ const ShareTable& Shares() {
 }  // namespace
 
 void CBlobEffect::Init(CDisplay* /*display*/) {
-  Shares();  // made here rather than in the first frame
   for (int i = 0; i < kTableSize; ++i) {
     // Four entries share each whole degree; pi is taken as 3.1415.
     const int degrees = (i * 360) / kTableSize;

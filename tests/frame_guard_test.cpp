@@ -37,7 +37,7 @@ class Hash {
 };
 
 // Hashes every call, in order, and keeps nothing else.
-class CallHashDisplay : public CDisplay {
+class CallHashDisplay final : public CDisplay {
  public:
   void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) override {
     hash.AddInt(x);
