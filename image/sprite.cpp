@@ -1,6 +1,7 @@
 #include "image/sprite.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,8 @@ void CSprite::DrawOn(Display* display, const CBMPImage* image, bool transparent,
           continue;
         }
       }
+      static_assert(std::endian::native == std::endian::little,
+                    "blue and green are read as one little-endian 16-bit value");
       std::uint16_t blueGreen;
       std::memcpy(&blueGreen, pixel, 2);
       const std::uint32_t colour = blueGreen | std::uint32_t{pixel[2]} << 16;
