@@ -2,7 +2,9 @@
 // PutPixel calls in the order they are made, and one of the dithered surface. A change to an
 // effect, to the tables its Init builds or to the dither that alters a pixel, or the order in
 // which pixels are written, changes a hash. The hashes were taken from the straightforward code
-// before any of it was made faster.
+// before any of it was made faster. A mismatch prints the whole table as it now is: when the
+// committed pictures are regenerated, that table (checked against the unchanged code) is the new
+// fixture.
 #include <gtest/gtest.h>
 
 #include <cstdint>
