@@ -50,4 +50,27 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-win32 build-win64
+
+.PHONY: windows windows-dist windows-test
+
+# The Windows executables, cross-compiled with MinGW-w64: build-win32/ordinel.exe (32-bit, the
+# program's own target) and build-win64/ordinel.exe.
+windows:
+	@scripts/install-deps.sh windows
+	cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-win32 -j $(JOBS)
+	cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-win64 -j $(JOBS)
+
+# One zip a target, out/ordinel-win32.zip and out/ordinel-win64.zip: a folder with the program
+# and the data files beside it, where a double-click starts it.
+windows-dist: windows
+	scripts/windows-dist.sh out build-win32 build-win64
+
+# Both executables under Wine; a 32-bit Wine that could not be installed skips its run. Where the
+# Linux build is there (make build), their frames are compared with its frames too.
+FRAME_CHECK = $(wildcard $(BUILD)/tests/frame_check)
+windows-test: windows
+	@scripts/install-deps.sh wine
+	tests/wine_test.sh $(if $(FRAME_CHECK),--frames $(FRAME_CHECK)) assets build-win64/ordinel.exe build-win32/ordinel.exe

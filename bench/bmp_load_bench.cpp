@@ -12,7 +12,7 @@ std::uint32_t Gradient(int x, int y) {
          static_cast<std::uint32_t>((x + y) & 0xFF);
 }
 
-// A 320 x 200 picture in the program's own form: the reader copies its rows.
+// A 320 x 200 picture in 24 bits: the reader copies its rows.
 void BM_ReadBmp24(benchmark::State& state) {
   const bmp_fixture::Bytes file = bmp_fixture::Picture24(320, 200, Gradient);
   for (auto _ : state) {
@@ -21,7 +21,7 @@ void BM_ReadBmp24(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBmp24);
 
-// The same size in 8 bits: every pixel goes through the colour table.
+// The same size in 8 bits: the rows are copied as they are, and the colour table with them.
 void BM_ReadBmp8(benchmark::State& state) {
   bmp_fixture::BmpFile file;
   file.width = 320;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/display_dispatch.h"
+
 namespace {
 
 constexpr DWORD kFrameInterval = 10;
@@ -69,10 +71,27 @@ void CDisplay::Update(HWND window) {
   ReleaseDC(window, windowDC);
 }
 
-void CDisplay::Clear(unsigned char r, unsigned char g, unsigned char b) {
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      PutPixel(x, y, r, g, b);
+namespace {
+
+template <typename Display>
+void Fill(Display* display, unsigned char r, unsigned char g, unsigned char b) {
+  const int w = display->width;
+  const int h = display->height;
+  for (int y = 0; y < h; ++y) {
+    // Two pixels a step halve the loop's own instructions.
+    int x = 0;
+    for (; x + 1 < w; x += 2) {
+      display->PutPixel(x, y, r, g, b);
+      display->PutPixel(x + 1, y, r, g, b);
+    }
+    if (x < w) {
+      display->PutPixel(x, y, r, g, b);
     }
   }
+}
+
+}  // namespace
+
+void CDisplay::Clear(unsigned char r, unsigned char g, unsigned char b) {
+  WithDisplay(this, [&](auto* display) { Fill(display, r, g, b); });
 }

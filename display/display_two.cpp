@@ -44,52 +44,76 @@ CDisplayTwo::CDisplayTwo() {
     clampTable[i] = static_cast<unsigned char>(i);
     clampTable[256 + i] = 255;
   }
-}
-
-void CDisplayTwo::PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) {
-  unsigned char* pixel = frame[y][x];
-  pixel[0] = b;
-  pixel[1] = g;
-  pixel[2] = r;
-}
-
-void CDisplayTwo::Update(HWND window) {
-  static_assert(std::endian::native == std::endian::little,
-                "a block's two indices are stored as one little-endian 16-bit value");
-  // Without a surface there are no rows to convert into.
-  if (evenRows != nullptr) {
-    for (int y = 0; y < height; ++y) {
-      // The thresholds depend only on the parity of x and y: [x & 1][upper-left, upper-right,
-      // lower-left, lower-right].
-      int thresholds[2][4];
-      for (int parity = 0; parity < 2; ++parity) {
-        const int left = 2 * parity;
-        const int top = 2 * y;
-        thresholds[parity][0] = Threshold(left, top);
-        thresholds[parity][1] = Threshold(left + 1, top);
-        thresholds[parity][2] = Threshold(left, top + 1);
-        thresholds[parity][3] = Threshold(left + 1, top + 1);
-      }
-      unsigned char* even = evenRows[y];
-      unsigned char* odd = oddRows[y];
-      for (int x = 0; x < width; ++x) {
-        const unsigned char* pixel = frame[y][x];
-        const int blue = pixel[0];
-        const int green = pixel[1];
-        const int red = pixel[2];
-        const int* t = thresholds[x & 1];
-        auto index = [&](int threshold) {
-          return blueTerm[clampTable[blue + threshold]] + greenTerm[clampTable[green + threshold]] +
-                 redTerm[clampTable[red + threshold]];
-        };
-        const auto upper = static_cast<std::uint16_t>(index(t[0]) | (index(t[1]) << 8));
-        const auto lower = static_cast<std::uint16_t>(index(t[2]) | (index(t[3]) << 8));
-        std::memcpy(even, &upper, sizeof upper);
-        std::memcpy(odd, &lower, sizeof lower);
-        even += 2;
-        odd += 2;
+  // The thresholds of a block depend only on the parity of x and y; each channel's share of the
+  // four indices is packed one index a byte, in the order the surface stores them.
+  const unsigned char* channelTerms[3] = {blueTerm, greenTerm, redTerm};
+  for (int yParity = 0; yParity < 2; ++yParity) {
+    for (int xParity = 0; xParity < 2; ++xParity) {
+      const int left = 2 * xParity;
+      const int top = 2 * yParity;
+      const int thresholds[4] = {Threshold(left, top), Threshold(left + 1, top),
+                                 Threshold(left, top + 1), Threshold(left + 1, top + 1)};
+      for (int channel = 0; channel < 3; ++channel) {
+        for (int v = 0; v < 256; ++v) {
+          std::uint32_t packed = 0;
+          for (int k = 0; k < 4; ++k) {
+            packed |= std::uint32_t{channelTerms[channel][clampTable[v + thresholds[k]]]}
+                      << (8 * k);
+          }
+          blockTerms[yParity][xParity][channel][v] = packed;
+        }
       }
     }
   }
+}
+
+void CDisplayTwo::Update(HWND window) {
+  Convert();
   CDisplay::Update(window);
+}
+
+namespace {
+
+// One block of four indices: the upper two at even, the lower two at odd.
+inline void StoreBlock(const std::uint32_t (&t)[3][256], const unsigned char* pixel,
+                       unsigned char* even, unsigned char* odd) {
+  // Each byte lane adds up one index, at most 215, so no lane carries into the next.
+  const std::uint32_t block = t[0][pixel[0]] + t[1][pixel[1]] + t[2][pixel[2]];
+  const auto upper = static_cast<std::uint16_t>(block);
+  const auto lower = static_cast<std::uint16_t>(block >> 16);
+  std::memcpy(even, &upper, sizeof upper);
+  std::memcpy(odd, &lower, sizeof lower);
+}
+
+}  // namespace
+
+void CDisplayTwo::Convert() {
+  static_assert(std::endian::native == std::endian::little,
+                "a block's indices are stored from one little-endian 32-bit value");
+  // Without a surface there are no rows to convert into.
+  if (evenRows == nullptr) {
+    return;
+  }
+  // Kept in locals: the surface's bytes could otherwise alias them and force a reload per pixel.
+  const int w = width;
+  const int h = height;
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t(&evenColumn)[3][256] = blockTerms[y & 1][0];
+    const std::uint32_t(&oddColumn)[3][256] = blockTerms[y & 1][1];
+    const unsigned char* pixel = frame[y][0];
+    unsigned char* even = evenRows[y];
+    unsigned char* odd = oddRows[y];
+    // Two pixels a step, so that each uses its column parity's tables without a test.
+    int x = 0;
+    for (; x + 1 < w; x += 2) {
+      StoreBlock(evenColumn, pixel, even, odd);
+      StoreBlock(oddColumn, pixel + 4, even + 2, odd + 2);
+      pixel += 8;
+      even += 4;
+      odd += 4;
+    }
+    if (x < w) {
+      StoreBlock(evenColumn, pixel, even, odd);
+    }
+  }
 }

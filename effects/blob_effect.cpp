@@ -1,8 +1,13 @@
 #include "effects/blob_effect.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "app/run_protocol.h"
+#include "display/display_dispatch.h"
 
 const signed char blobFrequencies[5][2] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};
 
@@ -10,6 +15,27 @@ namespace {
 
 constexpr int kTableSize = 1440;
 constexpr int kFieldStrength = 100000;
+
+// A field sum of 251 or more already gives the brightest colour, so each point's share can be
+// cut to 251 without changing any colour: a cut share alone makes both sums at least 251.
+constexpr int kShareCap = 251;
+
+// Point shares kFieldStrength / max(s, 1), cut to kShareCap, by squared distance s. The last
+// entry, 0, stands for every larger s.
+using ShareTable = std::array<unsigned char, kFieldStrength + 2>;
+
+// GCC builds it while compiling; a compiler that does not builds it on first use.
+const ShareTable& Shares() {
+  static const ShareTable shares = [] {
+    ShareTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const int s = std::max(static_cast<int>(i), 1);
+      table[i] = static_cast<unsigned char>(std::min(kFieldStrength / s, kShareCap));
+    }
+    return table;
+  }();
+  return shares;
+}
 
 }  // namespace
 
@@ -31,29 +57,49 @@ BlobPoint CBlobEffect::Point(int p, std::uint32_t t, int frameWidth, int frameHe
   return BlobPoint{x, y};
 }
 
-void CBlobEffect::DrawFrame(CDisplay* display, std::uint32_t t) const {
+namespace {
+
+// The field drawn column by column. A point's squared distance is split into its column's dx² and
+// its row's dy², the latter worked out once a frame.
+template <typename Display>
+void DrawField(Display* display, const BlobPoint (&points)[5]) {
   const int w = display->width;
   const int h = display->height;
-  BlobPoint points[5];
-  for (int p = 0; p < 5; ++p) {
-    points[p] = Point(p, t, w, h);
+  const ShareTable& shares = Shares();
+  std::vector<int> rowSquares(5 * static_cast<std::size_t>(h));  // [y][point]
+  for (int y = 0; y < h; ++y) {
+    for (int p = 0; p < 5; ++p) {
+      const int dy = points[p].y - y;
+      rowSquares[5 * static_cast<std::size_t>(y) + static_cast<std::size_t>(p)] = dy * dy;
+    }
   }
   for (int x = 0; x < w; ++x) {
-    for (int y = 0; y < h; ++y) {
+    int columnSquares[5];
+    for (int p = 0; p < 5; ++p) {
+      const int dx = points[p].x - x;
+      columnSquares[p] = dx * dx;
+    }
+    const int* dySquared = rowSquares.data();
+    for (int y = 0; y < h; ++y, dySquared += 5) {
       int sum = 0;
-      for (const BlobPoint& point : points) {
-        const int dx = point.x - x;
-        const int dy = point.y - y;
-        int squared = dx * dx + dy * dy;
-        if (squared < 1) {
-          squared = 1;
-        }
-        sum += kFieldStrength / squared;
+      for (int p = 0; p < 5; ++p) {
+        const int squared = std::min(columnSquares[p] + dySquared[p], kFieldStrength + 1);
+        sum += shares[static_cast<std::size_t>(squared)];
       }
       const BlobColour colour = FieldColour(sum);
       display->PutPixel(x, y, colour.r, colour.g, colour.b);
     }
   }
+}
+
+}  // namespace
+
+void CBlobEffect::DrawFrame(CDisplay* display, std::uint32_t t) const {
+  BlobPoint points[5];
+  for (int p = 0; p < 5; ++p) {
+    points[p] = Point(p, t, display->width, display->height);
+  }
+  WithDisplay(display, [&](auto* d) { DrawField(d, points); });
 }
 
 bool CBlobEffect::Run(CWindow* window, CDisplay* display, int seconds) {

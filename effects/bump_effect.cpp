@@ -1,8 +1,13 @@
 #include "effects/bump_effect.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "app/run_protocol.h"
+#include "display/display_dispatch.h"
 
 namespace {
 
@@ -68,6 +73,99 @@ void DrawLit(CDisplay* display, const CBMPImage* bump, const CBMPImage* light, c
   }
 }
 
+// The distance in bytes from each row to the next, where every row lies that far from the one
+// before (always so for a loaded section, which may be stored bottom-up); 0 where they do not.
+std::ptrdiff_t RowStride(const CBMPImage* image) {
+  if (image->height < 2) {
+    return 0;
+  }
+  const auto address = [&](int y) { return reinterpret_cast<std::uintptr_t>(image->rows[y]); };
+  const auto stride = static_cast<std::ptrdiff_t>(address(1) - address(0));
+  for (int y = 2; y < image->height; ++y) {
+    if (static_cast<std::ptrdiff_t>(address(y) - address(y - 1)) != stride) {
+      return 0;
+    }
+  }
+  return stride;
+}
+
+// LitChannel for every value and light, built by the compiler.
+constexpr auto kLit = [] {
+  std::array<std::array<unsigned char, 256>, 256> lit{};
+  for (int light = 0; light < 256; ++light) {
+    for (int value = 0; value < 256; ++value) {
+      lit[static_cast<std::size_t>(light)][static_cast<std::size_t>(value)] =
+          LitChannel(value, light);
+    }
+  }
+  return lit;
+}();
+
+// DrawLit<false> for a relief and a colour image whose rows are evenly spaced by the same stride,
+// as two loaded sections of one size are. Each column reads both pictures at one running offset
+// from the column's start. The range test of u and v and the light's row and column addressing
+// come from two small tables made for the frame's span of u and v. A kFixedStride other than 0
+// is the stride known when compiling, which lets every read of a column use one pointer.
+template <std::ptrdiff_t kFixedStride, typename Display>
+void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* light,
+                    const CBMPImage* map, BumpLight position, std::ptrdiff_t runtimeStride) {
+  const std::ptrdiff_t stride = kFixedStride != 0 ? kFixedStride : runtimeStride;
+  const int w = display->width;
+  const int h = display->height;
+  // u = (hr − hl) − (x − lx) + 127 and v = (hb − ha) − (y − ly) + 127 over the drawn pixels.
+  const int uLow = -255 - (w - 2 - position.x) + 127;
+  const int uHigh = 255 - (1 - position.x) + 127;
+  const int vLow = -255 - (h - 2 - position.y) + 127;
+  const int vHigh = 255 - (1 - position.y) + 127;
+  // Out of range goes to 0, not to the nearest end. The tables are filled right after, so they
+  // are made without zeroing.
+  const int uCount = uHigh - uLow + 1;
+  const int vCount = vHigh - vLow + 1;
+  const auto lightRowOfU =
+      std::make_unique_for_overwrite<const unsigned char*[]>(static_cast<std::size_t>(uCount));
+  for (int u = uLow; u <= uHigh; ++u) {
+    lightRowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
+  }
+  const auto lightColumnOfV =
+      std::make_unique_for_overwrite<std::ptrdiff_t[]>(static_cast<std::size_t>(vCount));
+  for (int v = vLow; v <= vHigh; ++v) {
+    lightColumnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
+  }
+  for (int x = 1; x < w - 1; ++x) {
+    // The red byte of relief pixel (x, 1) and colour pixel (x, 1); row y is (y − 1) × stride
+    // further on, and the rows above and below are one stride either side.
+    const unsigned char* relief = bump->rows[1] + 3 * std::ptrdiff_t{x} + kRed;
+    const unsigned char* colour = map->rows[1] + 3 * std::ptrdiff_t{x};
+    // u and v less their height differences, as indices into the tables.
+    const unsigned char* const* lightRow = lightRowOfU.get() + (127 - (x - position.x) - uLow);
+    const std::ptrdiff_t* lightColumn = lightColumnOfV.get() + (127 - (1 - position.y) - vLow);
+    // Pixel (x, y) at offset (y − 1) × stride, with columnOfDv[dv] its light column.
+    const auto put = [&](int y, std::ptrdiff_t offset, const std::ptrdiff_t* columnOfDv) {
+      const unsigned char* r = relief + offset;
+      const std::ptrdiff_t du = std::ptrdiff_t{r[3]} - r[-3];
+      const std::ptrdiff_t dv = std::ptrdiff_t{r[stride]} - r[-stride];
+      const int l = lightRow[du][columnOfDv[dv]];
+      if (l == 0) {
+        display->PutPixel(x, y, 0, 0, 0);
+      } else {
+        const std::array<unsigned char, 256>& lit = kLit[static_cast<std::size_t>(l)];
+        const unsigned char* c = colour + offset;
+        display->PutPixel(x, y, lit[c[kRed]], lit[c[kGreen]], lit[c[kBlue]]);
+      }
+    };
+    // Two rows a step halve the loop's own instructions.
+    int y = 1;
+    std::ptrdiff_t offset = 0;
+    for (; y + 1 < h - 1; y += 2, offset += 2 * stride, lightColumn -= 2) {
+      put(y, offset, lightColumn);
+      put(y + 1, offset + stride, lightColumn - 1);
+    }
+    if (y < h - 1) {
+      put(y, offset, lightColumn);
+    }
+  }
+}
+
 }  // namespace
 
 void CBumpEffect::Init(CDisplay* /*display*/) {
@@ -94,7 +192,20 @@ void CBumpEffect::DrawFrame(CDisplay* display, std::uint32_t t) {
   // The relief is read one pixel beyond the drawn area, the colour only under it.
   if (Covers(bumpImage.get(), w, h) && Covers(lightImage.get(), kLightSize, kLightSize) &&
       Covers(mapImage.get(), w - 1, h - 1)) {
-    DrawLit<false>(display, bumpImage.get(), lightImage.get(), mapImage.get(), position);
+    const std::ptrdiff_t stride = RowStride(bumpImage.get());
+    if (h >= 3 && stride != 0 && RowStride(mapImage.get()) == stride) {
+      WithDisplay(display, [&](auto* d) {
+        // Rows of 320 pixels stored bottom-up, as the program's pictures are.
+        if (stride == -960) {
+          DrawLitStrided<-960>(d, bumpImage.get(), lightImage.get(), mapImage.get(), position,
+                               stride);
+        } else {
+          DrawLitStrided<0>(d, bumpImage.get(), lightImage.get(), mapImage.get(), position, stride);
+        }
+      });
+    } else {
+      DrawLit<false>(display, bumpImage.get(), lightImage.get(), mapImage.get(), position);
+    }
   } else {
     DrawLit<true>(display, bumpImage.get(), lightImage.get(), mapImage.get(), position);
   }

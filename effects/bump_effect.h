@@ -33,7 +33,7 @@ class CBumpEffect {
 };
 
 // A colour byte scaled by a light brightness: black for L below 3, at most 252.
-inline unsigned char LitChannel(int value, int light) {
+constexpr unsigned char LitChannel(int value, int light) {
   const int a = (light * 100) / 256;
   return static_cast<unsigned char>(value * a / 100);
 }

@@ -1,7 +1,9 @@
 #include "effects/tunnel_effect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -9,6 +11,7 @@
 
 #include "app/random.h"
 #include "app/run_protocol.h"
+#include "display/display_dispatch.h"
 
 namespace {
 
@@ -52,18 +55,106 @@ void CTunnelEffect::BuildTables(CDisplay* display) {
   }
 }
 
-void CTunnelEffect::PutRampPixel(CDisplay* display, int x, int y, int value) {
+namespace {
+
+// Four bytes in the frame's order, so that an entry is one load and its bytes go straight out.
+struct alignas(4) RampColour {
+  unsigned char b;
+  unsigned char g;
+  unsigned char r;
+  unsigned char unused;
+};
+
+// The ramp from black through orange and yellow to near white.
+constexpr RampColour Ramp(int value) {
   if (value < 64) {
-    display->PutPixel(x, y, static_cast<unsigned char>(4 * value),
-                      static_cast<unsigned char>(2 * value), 0);
-  } else if (value < 128) {
-    display->PutPixel(x, y, 255, static_cast<unsigned char>(value + 128),
-                      static_cast<unsigned char>(value / 2));
-  } else if (value < 192) {
-    display->PutPixel(x, y, 255, 255, static_cast<unsigned char>(value));
-  } else {
-    display->PutPixel(x, y, 255, 255, static_cast<unsigned char>(value / 4 + 191));
+    return RampColour{.b = 0,
+                      .g = static_cast<unsigned char>(2 * value),
+                      .r = static_cast<unsigned char>(4 * value),
+                      .unused = 0};
   }
+  if (value < 128) {
+    return RampColour{.b = static_cast<unsigned char>(value / 2),
+                      .g = static_cast<unsigned char>(value + 128),
+                      .r = 255,
+                      .unused = 0};
+  }
+  if (value < 192) {
+    return RampColour{.b = static_cast<unsigned char>(value), .g = 255, .r = 255, .unused = 0};
+  }
+  return RampColour{
+      .b = static_cast<unsigned char>(value / 4 + 191), .g = 255, .r = 255, .unused = 0};
+}
+
+constexpr auto kRamp = [] {
+  std::array<RampColour, 256> ramp{};
+  for (int value = 0; value < 256; ++value) {
+    ramp[static_cast<std::size_t>(value)] = Ramp(value);
+  }
+  return ramp;
+}();
+
+// The tube, column by column as the tables are stored. The texel of a pixel is
+// texture[(distance + offset) mod 256][|angle + offset| mod 256]: the index reductions keep only
+// the low 8 bits, which is the same as reducing the sum first.
+template <typename Display>
+void DrawTube(Display* display, const PlasmaTexture& texture, const std::int32_t* distanceTable,
+              const std::int32_t* angleTable, std::int32_t offset, int w, int h) {
+  for (int x = 0; x < w; ++x) {
+    const std::int32_t* distance = distanceTable + std::ptrdiff_t{x} * kTunnelRows;
+    const std::int32_t* angle = angleTable + std::ptrdiff_t{x} * kTunnelRows;
+    for (int y = 0; y < h; ++y) {
+      const int u = std::abs(angle[y] + offset);
+      const int v = distance[y] + offset;
+      const RampColour c = kRamp[GetTexel(texture, v, u)];
+      display->PutPixel(x, y, c.r, c.g, c.b);
+    }
+  }
+}
+
+// The same where no angle sum is negative (offset at least 127), so the absolute value does
+// nothing: shifted holds the texture moved by the offset along both axes, and a pixel reads
+// shifted[distance][angle mod 256].
+template <typename Display>
+void DrawShiftedTube(Display* display, const PlasmaTexture& shifted,
+                     const std::int32_t* distanceTable, const std::int32_t* angleTable, int w,
+                     int h) {
+  for (int x = 0; x < w; ++x) {
+    const std::int32_t* distance = distanceTable + std::ptrdiff_t{x} * kTunnelRows;
+    const std::int32_t* angle = angleTable + std::ptrdiff_t{x} * kTunnelRows;
+    const auto put = [&](int y) {
+      const RampColour c = kRamp[GetTexel(shifted, distance[y], angle[y])];
+      display->PutPixel(x, y, c.r, c.g, c.b);
+    };
+    // Two rows a step halve the loop's own instructions.
+    int y = 0;
+    for (; y + 1 < h; y += 2) {
+      put(y);
+      put(y + 1);
+    }
+    if (y < h) {
+      put(y);
+    }
+  }
+}
+
+// shifted[i][j] = texture[(i + offset) mod 256][(j + offset) mod 256]: each row is a row of the
+// texture turned left by the offset.
+void ShiftTexture(const PlasmaTexture& texture, PlasmaTexture& shifted, std::int32_t offset) {
+  const auto turn = static_cast<std::size_t>(offset & 255);
+  for (int i = 0; i < 256; ++i) {
+    const unsigned char* source = &texture[static_cast<std::size_t>((i + offset) & 255) * 256];
+    unsigned char* row = &shifted[static_cast<std::size_t>(i) * 256];
+    std::memcpy(row, source + turn, 256 - turn);
+    std::memcpy(row + (256 - turn), source, turn);
+  }
+}
+
+}  // namespace
+
+void CTunnelEffect::PutRampPixel(CDisplay* display, int x, int y, int value) {
+  const RampColour c = Ramp(value);
+  display->PutPixel(x, y, c.r, c.g, c.b);
 }
 
 void CTunnelEffect::DrawFrame(CDisplay* display, double t) {
@@ -71,16 +162,19 @@ void CTunnelEffect::DrawFrame(CDisplay* display, double t) {
   const auto offset = static_cast<std::int32_t>(51.2 * t);
   const int w = Columns(display);
   const int h = Rows(display);
-  for (int x = 0; x < w; ++x) {
-    for (int y = 0; y < h; ++y) {
-      const int entry = x * kTunnelRows + y;
-      // A negative angle sum, possible in the first seconds of uptime, reads by its size.
-      const int u = std::abs(angleTable[entry] + offset) % 256;
-      const int v = (distanceTable[entry] + offset) % 256;
-      PutRampPixel(display, x, y, GetTexel(texture, v, u));
-    }
+  // The angles reach down to -127.
+  const bool shift = offset >= 127;
+  if (shift) {
+    ShiftTexture(texture, shiftedTexture, offset);
   }
-  sprite->Draw(display, spriteImage.get(), true, SpriteKey{255, 255, 255});
+  WithDisplay(display, [&](auto* d) {
+    if (shift) {
+      DrawShiftedTube(d, shiftedTexture, distanceTable, angleTable, w, h);
+    } else {
+      DrawTube(d, texture, distanceTable, angleTable, offset, w, h);
+    }
+    sprite->DrawOn(d, spriteImage.get(), true, SpriteKey{255, 255, 255});
+  });
 }
 
 bool CTunnelEffect::Run(CWindow* window, CDisplay* display, int seconds) {

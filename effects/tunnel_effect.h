@@ -31,6 +31,8 @@ class CTunnelEffect {
   std::unique_ptr<CSprite> sprite;
   std::unique_ptr<CBMPImage> spriteImage;
   PlasmaTexture texture;
+  // The texture moved by the frame's offset, made by DrawFrame.
+  PlasmaTexture shiftedTexture;
   // Column by column: the entry of pixel (x, y) is x × 200 + y.
   std::int32_t distanceTable[kTunnelColumns * kTunnelRows];  // 0 to 255
   std::int32_t angleTable[kTunnelColumns * kTunnelRows];     // −127 to 127, not reduced

@@ -14,6 +14,16 @@ bool CBMPImage::Load(const char* name) {
   }
   // The record's own size: on a 64-bit build it is larger than 24 bytes and bmBits lies past them.
   GetObjectA(bitmap, sizeof(BITMAP), &bitmapDesc);
+  // The rows are read as three bytes a pixel. The system keeps a file's own colour depth, so a
+  // section of any other depth, or one without room for those bytes, is given back and the image
+  // stays empty.
+  if (bitmapDesc.bmBitsPixel != 24 || bitmapDesc.bmBits == nullptr || bitmapDesc.bmWidth < 1 ||
+      bitmapDesc.bmHeight < 1 || bitmapDesc.bmWidthBytes < 3 * bitmapDesc.bmWidth) {
+    DeleteObject(bitmap);
+    bitmap = nullptr;
+    bitmapDesc = BITMAP{};
+    return false;
+  }
   width = bitmapDesc.bmWidth;
   height = bitmapDesc.bmHeight;
   rows.reset(new unsigned char*[height]);

@@ -15,6 +15,9 @@ struct SpriteKey {
 class CSprite {
  public:
   void Draw(CDisplay* display, const CBMPImage* image, bool transparent, SpriteKey key);
+  // The same for a display of a known type (sprite.cpp has CDisplay and CDisplayTwo).
+  template <typename Display>
+  void DrawOn(Display* display, const CBMPImage* image, bool transparent, SpriteKey key);
 
   int width = 0;   // of the whole image last drawn
   int height = 0;  // of the image last drawn

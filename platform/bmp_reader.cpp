@@ -2,12 +2,14 @@
 // trusted: every offset and size is checked against the bytes really present before it is used,
 // and a file that cannot be read safely gives nullopt.
 //
-// Every picture comes out as 24 bits per pixel, stored bottom-up, rows padded to four bytes, which
-// is the one form the program addresses. Accepted and converted: palette depths 1, 2, 4 and 8
-// (uncompressed, and RLE8 / RLE4 stored bottom-up), 16 and 32 bits (default layout or bit fields),
-// 24 bits, and top-down storage of the uncompressed forms. Rejected: JPEG or PNG payloads, OS/2
-// Huffman and RLE24, 64-bit pixels, RLE data that writes outside the picture or ends before it is
-// finished, and anything larger than kMaxDimension on a side or kMaxSectionBytes in memory.
+// A picture is held as a section at its own size and depth, bottom row first, rows padded to four
+// bytes: 1, 4 and 8-bit palette indices with their colour table (uncompressed, or RLE8 / RLE4
+// decoded into 8 / 4-bit rows), 16 and 32-bit pixels as stored with their bit masks (the default
+// layout or bit fields), and 24-bit pixels. A top-down file has its rows turned bottom-up, so that
+// every section is addressed the same way. Rejected: 2-bit pixels (no section holds them), JPEG or
+// PNG payloads, OS/2 Huffman and RLE24, 64-bit pixels, RLE data that writes outside the picture or
+// ends before it is finished, and anything larger than kMaxDimension on a side or kMaxSectionBytes
+// in memory.
 #include "platform/bmp_reader.h"
 
 #include <algorithm>
@@ -29,8 +31,9 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::int64_t kMaxDimension = std::int64_t{1} << 15;
 constexpr std::int64_t kMaxSectionBytes = std::int64_t{256} << 20;
-// The largest section in the largest file form (32 bits per pixel) plus headers and colour table.
-constexpr std::int64_t kMaxFileBytes = kMaxSectionBytes / 3 * 4 + (std::int64_t{1} << 16);
+// The largest section plus headers, colour table and run-length data a little longer than the
+// pixels it codes.
+constexpr std::int64_t kMaxFileBytes = kMaxSectionBytes / 8 * 9 + (std::int64_t{1} << 16);
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
@@ -150,14 +153,14 @@ std::optional<Header> ReadHeaders(Bytes file) {
 }
 
 bool IsPaletteDepth(int bitsPerPixel) {
-  return bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || bitsPerPixel == 8;
+  return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8;
 }
 
 bool IsRle(const Header& header) {
   return header.compression == BI_RLE8 || header.compression == BI_RLE4;
 }
 
-// The depth and compression pairs that can be converted.
+// The depth and compression pairs that a section can hold.
 bool SupportedFormat(const Header& header) {
   const int depth = header.bitsPerPixel;
   switch (header.compression) {
@@ -178,7 +181,7 @@ bool SupportedFormat(const Header& header) {
 }
 
 // Each mask is one unbroken run of bits inside the pixel, and no two masks share a bit. A zero
-// mask is allowed: that channel reads as 0.
+// mask is allowed: the pixels carry none of that colour.
 bool ValidMasks(const Header& header) {
   for (const std::uint32_t mask : header.masks) {
     if (mask == 0) {
@@ -204,7 +207,8 @@ bool Validate(const Header& header, Bytes file) {
       header.height > kMaxDimension) {
     return false;
   }
-  const std::int64_t sectionBytes = DibSection::StrideFor(header.width, 24) * header.height;
+  const std::int64_t sectionBytes =
+      DibSection::StrideFor(header.width, header.bitsPerPixel) * header.height;
   if (sectionBytes > kMaxSectionBytes) {
     return false;
   }
@@ -218,7 +222,7 @@ bool Validate(const Header& header, Bytes file) {
   return header.pixelOffset >= header.paletteOffset && Fits(file, header.pixelOffset, 0);
 }
 
-// Fixed masks for the forms that carry none.
+// The fixed masks of the forms that carry none.
 void SetDefaultMasks(Header& header) {
   if (header.compression != BI_RGB) {
     return;
@@ -252,126 +256,46 @@ Palette ReadPalette(const Header& header, Bytes file) {
   return palette;
 }
 
-void PutColour(std::uint8_t* pixel, std::uint32_t colour) {
-  pixel[0] = static_cast<std::uint8_t>(colour);
-  pixel[1] = static_cast<std::uint8_t>(colour >> 8);
-  pixel[2] = static_cast<std::uint8_t>(colour >> 16);
-}
-
-// Widens the bits under a mask to 0..255, so that the largest field value gives 255.
-class Channel {
- public:
-  explicit Channel(std::uint32_t mask)
-      : mask_(mask),
-        shift_(mask == 0 ? 0 : std::countr_zero(mask)),
-        max_(mask == 0 ? 0 : mask >> shift_) {}
-
-  std::uint8_t operator()(std::uint32_t pixel) const {
-    if (max_ == 0) {
-      return 0;
-    }
-    const std::uint64_t value = (pixel & mask_) >> shift_;
-    return static_cast<std::uint8_t>((value * 255 + max_ / 2) / max_);
-  }
-
- private:
-  std::uint32_t mask_;
-  int shift_;
-  std::uint64_t max_;
-};
-
-// Converts one stored row of an uncompressed file into 24-bit pixels.
-class RowConverter {
- public:
-  RowConverter(const Header& header, const Palette& palette)
-      : width_(static_cast<std::size_t>(header.width)),
-        depth_(header.bitsPerPixel),
-        palette_(palette),
-        red_(header.masks[0]),
-        green_(header.masks[1]),
-        blue_(header.masks[2]) {}
-
-  void operator()(const std::uint8_t* source, std::uint8_t* target) const {
-    if (depth_ == 24) {
-      std::copy_n(source, 3 * width_, target);
-    } else if (depth_ <= 8) {
-      ConvertIndexed(source, target);
-    } else {
-      ConvertMasked(source, target);
-    }
-  }
-
- private:
-  void ConvertIndexed(const std::uint8_t* source, std::uint8_t* target) const {
-    const unsigned fieldMask = (1u << depth_) - 1;
-    for (std::size_t x = 0; x < width_; ++x) {
-      // The leftmost pixel sits in the most significant bits of its byte.
-      const std::size_t bit = x * static_cast<std::size_t>(depth_);
-      const auto shift = static_cast<unsigned>(8 - depth_) - static_cast<unsigned>(bit % 8);
-      const unsigned index = (source[bit / 8] >> shift) & fieldMask;
-      PutColour(target + 3 * x, palette_[index]);
-    }
-  }
-
-  void ConvertMasked(const std::uint8_t* source, std::uint8_t* target) const {
-    const auto bytes = static_cast<std::size_t>(depth_ / 8);
-    for (std::size_t x = 0; x < width_; ++x) {
-      const std::uint8_t* at = source + bytes * x;
-      std::uint32_t pixel = std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8);
-      if (bytes == 4) {
-        pixel |= (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24);
-      }
-      target[3 * x] = blue_(pixel);
-      target[3 * x + 1] = green_(pixel);
-      target[3 * x + 2] = red_(pixel);
-    }
-  }
-
-  std::size_t width_;
-  int depth_;
-  const Palette& palette_;
-  Channel red_;
-  Channel green_;
-  Channel blue_;
-};
-
-DibSection MakeSection(const Header& header) {
+// An all-zero section at the file's own size and depth, with its colour description.
+DibSection MakeSection(const Header& header, Bytes file) {
   DibSection section;
   section.width = static_cast<int>(header.width);
   section.height = static_cast<int>(header.height);
-  section.bitsPerPixel = 24;
-  section.stride = static_cast<int>(DibSection::StrideFor(header.width, 24));
+  section.bitsPerPixel = header.bitsPerPixel;
+  section.stride = static_cast<int>(DibSection::StrideFor(header.width, header.bitsPerPixel));
   section.bits.assign(static_cast<std::size_t>(section.stride) * header.height, 0);
+  section.palette = ReadPalette(header, file);
+  section.masks = header.masks;
   return section;
 }
 
-std::optional<DibSection> ReadUncompressed(const Header& header, const Palette& palette,
-                                           Bytes file) {
-  const std::int64_t sourceStride = DibSection::StrideFor(header.width, header.bitsPerPixel);
-  if (!Fits(file, header.pixelOffset, sourceStride * header.height)) {
+// The file's rows are the section's rows, padding included. A top-down file's rows are stored in
+// reverse, so that every loaded section has its bottom row first.
+std::optional<DibSection> ReadUncompressed(const Header& header, Bytes file) {
+  const std::int64_t stride = DibSection::StrideFor(header.width, header.bitsPerPixel);
+  if (!Fits(file, header.pixelOffset, stride * header.height)) {
     return std::nullopt;  // fewer pixel bytes than the picture needs
   }
-  DibSection section = MakeSection(header);
-  const RowConverter convert(header, palette);
+  DibSection section = MakeSection(header, file);
   for (std::int64_t i = 0; i < header.height; ++i) {
     const std::int64_t row = header.topDown ? header.height - 1 - i : i;
-    const std::uint8_t* source = file.data() + header.pixelOffset + i * sourceStride;
-    convert(source, section.bits.data() + row * section.stride);
+    std::copy_n(file.begin() + header.pixelOffset + i * stride, stride,
+                section.bits.begin() + row * stride);
   }
   return section;
 }
 
-// Decodes run-length data into one palette index per pixel, bottom row first. Pixels the data
-// skips keep index 0. False when the data writes outside the picture or ends before its
-// end-of-bitmap mark while rows are still to come.
+// Decodes run-length data into the rows of an 8-bit (RLE8) or 4-bit (RLE4) section, bottom row
+// first. Pixels the data skips keep index 0. False when the data writes outside the picture or ends
+// before its end-of-bitmap mark while rows are still to come.
 class RleDecoder {
  public:
-  RleDecoder(const Header& header, Bytes data)
-      : width_(header.width),
-        height_(header.height),
-        nibbles_(header.compression == BI_RLE4),
+  RleDecoder(Bytes data, DibSection& section)
+      : width_(section.width),
+        height_(section.height),
+        nibbles_(section.bitsPerPixel == 4),
         data_(data),
-        indices_(static_cast<std::size_t>(header.width * header.height), 0) {}
+        section_(section) {}
 
   bool Decode() {
     while (Fits(data_, at_, 2)) {
@@ -397,13 +321,19 @@ class RleDecoder {
     return y_ >= height_;  // the data ran out: only acceptable once every row is done
   }
 
-  const std::vector<std::uint8_t>& indices() const { return indices_; }
-
  private:
   bool CanWrite(std::int64_t count) const { return y_ < height_ && count <= width_ - x_; }
 
+  // In a 4-bit row the leftmost of two pixels is the high nibble of their byte.
   void Put(unsigned index) {
-    indices_[static_cast<std::size_t>(y_ * width_ + x_)] = static_cast<std::uint8_t>(index);
+    std::uint8_t* row = section_.bits.data() + y_ * section_.stride;
+    if (nibbles_) {
+      std::uint8_t& byte = row[x_ / 2];
+      byte = static_cast<std::uint8_t>(x_ % 2 == 0 ? (byte & 0x0F) | (index << 4)
+                                                   : (byte & 0xF0) | index);
+    } else {
+      row[x_] = static_cast<std::uint8_t>(index);
+    }
     ++x_;
   }
 
@@ -456,13 +386,13 @@ class RleDecoder {
   std::int64_t height_;
   bool nibbles_;
   Bytes data_;
+  DibSection& section_;
   std::int64_t at_ = 0;
   std::int64_t x_ = 0;
   std::int64_t y_ = 0;
-  std::vector<std::uint8_t> indices_;
 };
 
-std::optional<DibSection> ReadRle(const Header& header, const Palette& palette, Bytes file) {
+std::optional<DibSection> ReadRle(const Header& header, Bytes file) {
   // The stated data size, when there is one, must be present in full.
   std::int64_t dataSize = static_cast<std::int64_t>(file.size()) - header.pixelOffset;
   if (header.imageSize != 0) {
@@ -471,18 +401,12 @@ std::optional<DibSection> ReadRle(const Header& header, const Palette& palette, 
     }
     dataSize = header.imageSize;
   }
-  RleDecoder decoder(header, file.subspan(static_cast<std::size_t>(header.pixelOffset),
-                                          static_cast<std::size_t>(dataSize)));
+  DibSection section = MakeSection(header, file);
+  RleDecoder decoder(file.subspan(static_cast<std::size_t>(header.pixelOffset),
+                                  static_cast<std::size_t>(dataSize)),
+                     section);
   if (!decoder.Decode()) {
     return std::nullopt;
-  }
-  DibSection section = MakeSection(header);
-  const std::vector<std::uint8_t>& indices = decoder.indices();
-  for (std::int64_t y = 0; y < header.height; ++y) {
-    std::uint8_t* target = section.bits.data() + y * section.stride;
-    for (std::int64_t x = 0; x < header.width; ++x) {
-      PutColour(target + 3 * x, palette[indices[static_cast<std::size_t>(y * header.width + x)]]);
-    }
   }
   return section;
 }
@@ -529,9 +453,7 @@ std::optional<DibSection> ReadBmp(std::span<const std::uint8_t> file) {
     return std::nullopt;
   }
   SetDefaultMasks(*header);
-  const Palette palette = ReadPalette(*header, file);
-  return IsRle(*header) ? ReadRle(*header, palette, file)
-                        : ReadUncompressed(*header, palette, file);
+  return IsRle(*header) ? ReadRle(*header, file) : ReadUncompressed(*header, file);
 }
 
 std::optional<DibSection> ReadBmpFile(const char* path) {

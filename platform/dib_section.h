@@ -1,4 +1,12 @@
 // The memory behind a device-independent bitmap section.
+//
+// A section holds its pixels at one depth, rows padded to a multiple of four bytes:
+// - 1, 4 or 8 bits: palette indices, the leftmost pixel in the most significant bits of its byte,
+//   with the colour table in palette (entries past the table the section was given are black);
+// - 16 or 32 bits: pixels as little-endian words whose red, green and blue bits masks gives;
+// - 24 bits: blue, green and red bytes, three a pixel.
+// CreateDIBSection makes 8, 24 and 32-bit sections stored either way up. A section loaded from a
+// file keeps the file's depth and is always stored bottom-up.
 #pragma once
 
 #include <array>
@@ -14,7 +22,8 @@ struct DibSection {
   int bitsPerPixel = 0;
   int stride = 0;  // bytes per stored row, a multiple of 4
   std::vector<std::uint8_t> bits;
-  std::array<std::uint32_t, 256> palette{};  // 0x00RRGGBB, for 8-bit sections
+  std::array<std::uint32_t, 256> palette{};  // 0x00RRGGBB, for 1, 4 and 8-bit sections
+  std::array<std::uint32_t, 3> masks{};      // red, green, blue, for 16 and 32-bit sections
 
   // Bytes per row for a width and depth: whole pixels rounded up to a multiple of four bytes.
   static std::int64_t StrideFor(std::int64_t width, int bitsPerPixel) {

@@ -139,6 +139,9 @@ HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, 
   }
   dib.stride = static_cast<int>(stride);
   dib.bits.assign(static_cast<std::size_t>(stride * dib.height), 0);
+  if (depth == 32) {
+    dib.masks = {0xFF0000, 0x00FF00, 0x0000FF};
+  }
   if (depth == 8) {
     // The colour table follows the header; a count of 0 means a full table.
     const DWORD count = header.biClrUsed == 0 ? 256 : std::min<DWORD>(header.biClrUsed, 256);

@@ -6,18 +6,29 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/win32.h"
 
 namespace {
 
+// The last palette given to Present and its colours in the surface's pixel format. A four-byte
+// format's mapping depends on nothing but the format, so the two together decide the colours.
+struct MappedPalette {
+  Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+  std::array<std::uint32_t, 256> palette{};
+  std::array<Uint32, 256> colours{};
+};
+
 struct State {
   bool triedVideo = false;
   bool videoReady = false;
   SDL_Window* window = nullptr;
   Uint32 wakeEvent = 0;
+  MappedPalette mapped;
 };
 
 State& GetState() {
@@ -185,6 +196,26 @@ bool Translate(const SDL_Event& sdl, host::Event& event) {
   }
 }
 
+// Indices 0 to kStep − 1 of a block, written out one after another by the fold.
+template <std::size_t... k>
+void ExpandBlock(const std::uint8_t* source, Uint32* destination, const Uint32* colours,
+                 std::index_sequence<k...> /*step*/) {
+  ((destination[k] = colours[source[k]]), ...);
+}
+
+// A whole block a step keeps the loop's own instructions to a few per block.
+constexpr int kStep = 64;
+
+void ExpandRow(const std::uint8_t* source, Uint32* destination, int count, const Uint32* colours) {
+  int i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    ExpandBlock(source + i, destination + i, colours, std::make_index_sequence<kStep>{});
+  }
+  for (; i < count; ++i) {
+    destination[i] = colours[source[i]];
+  }
+}
+
 }  // namespace
 
 namespace host {
@@ -267,11 +298,18 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
   if (target == nullptr || target->format->BytesPerPixel != 4) {
     return;
   }
-  std::array<Uint32, 256> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = SDL_MapRGB(target->format, static_cast<Uint8>(palette[i] >> 16),
-                            static_cast<Uint8>(palette[i] >> 8), static_cast<Uint8>(palette[i]));
+  MappedPalette& mapped = state.mapped;
+  if (mapped.format != target->format->format ||
+      std::memcmp(mapped.palette.data(), palette, sizeof mapped.palette) != 0) {
+    mapped.format = target->format->format;
+    std::memcpy(mapped.palette.data(), palette, sizeof mapped.palette);
+    for (std::size_t i = 0; i < mapped.colours.size(); ++i) {
+      mapped.colours[i] =
+          SDL_MapRGB(target->format, static_cast<Uint8>(palette[i] >> 16),
+                     static_cast<Uint8>(palette[i] >> 8), static_cast<Uint8>(palette[i]));
+    }
   }
+  const std::array<Uint32, 256>& colours = mapped.colours;
   // Only what falls inside the window's surface is drawn.
   const int left = std::max(x, 0);
   const int top = std::max(y, 0);
@@ -283,12 +321,20 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
   if (SDL_MUSTLOCK(target)) {
     SDL_LockSurface(target);
   }
-  for (int row = top; row < bottom; ++row) {
-    const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(row - y) * pitch + (left - x);
-    auto* destination = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target->pixels) +
-                                                  static_cast<std::ptrdiff_t>(row) * target->pitch);
-    for (int column = left; column < right; ++column) {
-      destination[column] = colours[*source++];
+  auto* targetPixels = static_cast<std::uint8_t*>(target->pixels);
+  const auto targetRow = [&](int row) {
+    return reinterpret_cast<Uint32*>(targetPixels +
+                                     static_cast<std::ptrdiff_t>(row) * target->pitch);
+  };
+  const auto sourceRow = [&](int row) {
+    return pixels + static_cast<std::ptrdiff_t>(row - y) * pitch + (left - x);
+  };
+  // Rows that follow one another in both images, as a whole-window copy's do, go as one run.
+  if (left == 0 && right == target->w && pitch == right && target->pitch == 4 * right) {
+    ExpandRow(sourceRow(top), targetRow(top), (bottom - top) * right, colours.data());
+  } else {
+    for (int row = top; row < bottom; ++row) {
+      ExpandRow(sourceRow(row), targetRow(row) + left, right - left, colours.data());
     }
   }
   if (SDL_MUSTLOCK(target)) {

@@ -6,8 +6,18 @@
 
 #ifdef _WIN32
 
-#include <mmsystem.h>
+// Without min and max as macros, so that std::min and std::max keep working, and without the parts
+// of the system's headers that the program does not use.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
+
+// The multimedia declarations need the base types above.
+#include <mmsystem.h>
 
 #else
 

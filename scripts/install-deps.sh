@@ -13,6 +13,29 @@ packages=(
   libfreetype-dev fonts-dejavu-core
 )
 
+# Named lists replace the one above: `windows` has the cross-compilers for the Windows
+# executables (only their posix-threads variant, the one the toolchain files use), `wine` what
+# runs them in the tests, 32-bit Wine included where it fits.
+if [ $# -gt 0 ]; then
+  packages=()
+  for extra in "$@"; do
+    case "$extra" in
+      windows) packages+=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix) ;;
+      wine)
+        packages+=(wine wine64 xvfb xdotool x11-utils openbox wmctrl imagemagick)
+        wine32=yes
+        ;;
+      *)
+        echo "unknown package list: $extra" >&2
+        exit 2
+        ;;
+    esac
+  done
+  if [ -n "${wine32:-}" ]; then
+    "$(dirname "$0")/install-wine32.sh"
+  fi
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

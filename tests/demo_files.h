@@ -80,7 +80,7 @@ inline Bytes Good(const std::string& name) {
   return Picture(name, size.width, size.height);
 }
 
-// The same picture with 32 bits a pixel: read in full, it looks exactly like the 24-bit one.
+// The same picture with 32 bits a pixel.
 inline Bytes WrongDepth(const std::string& name) {
   const Size size = SizeOf(name);
   bmp_fixture::BmpFile file;

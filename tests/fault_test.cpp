@@ -378,7 +378,9 @@ std::vector<FileCase> FileCases() {
   // A relief that cannot be read is flat; a light that cannot be read gives none; a colour image
   // that cannot be read gives black; a stencil that cannot be read lets nothing through; a picture
   // that cannot be read is not drawn, as if every pixel were transparent.
-  for (const Form unreadable : {Form::Missing, Form::Truncated, Form::Hostile}) {
+  // A picture of another depth than 24 bits is loaded at its own depth, which the image does not
+  // take: it counts as one that cannot be read.
+  for (const Form unreadable : {Form::Missing, Form::Truncated, Form::Hostile, Form::WrongDepth}) {
     cases.push_back(OneFile("bump.bmp", unreadable, Shows::Reference, Form::Flat));
     cases.push_back(OneFile("light.bmp", unreadable, Shows::Black));
     cases.push_back(OneFile("map.bmp", unreadable, Shows::Black));
@@ -396,8 +398,6 @@ std::vector<FileCase> FileCases() {
   cases.push_back(OneFile("games.bmp", Form::Folder, Shows::Black));
   cases.push_back(OneFile("contents.bmp", Form::Pipe, Shows::Reference, Form::White));
   for (const std::string& file : demo_files::PictureNames()) {
-    // 32 bits a pixel is converted on loading and looks the same.
-    cases.push_back(OneFile(file, Form::WrongDepth, Shows::Good));
     // Smaller than the effect reads, to the pixel: what is there is drawn, nothing outside read.
     cases.push_back(OneFile(file, Form::Narrow, Shows::Drawn));
   }
@@ -483,7 +483,7 @@ TEST_P(DataFileTest, TheSequenceRunsToItsEndAndTheEffectCopes) {
     const auto found = c.forms.find(file);
     const Form form = found == c.forms.end() ? Form::Good : found->second;
     readable += form == Form::Missing || form == Form::Truncated || form == Form::Hostile ||
-                        form == Form::Folder || form == Form::Pipe
+                        form == Form::WrongDepth || form == Form::Folder || form == Form::Pipe
                     ? 0
                     : 1;
   }

@@ -164,4 +164,39 @@ TEST(SpriteSkip, KeyedPixelsLeaveWhatWasDrawnBefore) {
   EXPECT_TRUE(display->At(1, 0).Is(0, 0, 0));
 }
 
+// Runs of key pixels of every length up to nine, next to pixels that differ from the key in one
+// byte only, at every place along a row and against the frame's right edge: exactly the pixels
+// that are not the key are drawn, once each.
+TEST(SpriteSkip, KeyRunsOfAnyLengthAndPlace) {
+  platform::Reset();
+  constexpr SpriteKey kKey{40, 50, 60};
+  for (int run = 1; run <= 9; ++run) {
+    for (int start = 0; start < 12; ++start) {
+      for (int channel = 0; channel < 3; ++channel) {
+        SCOPED_TRACE(testing::Message()
+                     << "run " << run << " from " << start << " channel " << channel);
+        // 21 pixels: the key run from start, the pixels around it the key but for one byte.
+        TestPicture picture(21, 1);
+        for (int i = 0; i < 21; ++i) {
+          const bool keyed = i >= start && i < start + run;
+          const unsigned char near = keyed ? 0 : 1;
+          picture.Set(i, 0, static_cast<unsigned char>(kKey.red + (channel == 0 ? near : 0)),
+                      static_cast<unsigned char>(kKey.green + (channel == 1 ? near : 0)),
+                      static_cast<unsigned char>(kKey.blue + (channel == 2 ? near : 0)));
+        }
+        const std::unique_ptr<CBMPImage> image = picture.Image();
+        auto display = std::make_unique<RecordingDisplay>();
+        CSprite sprite;
+        // The last column lands on the frame's last one.
+        sprite.x = 320 - 21;
+        sprite.Draw(display.get(), image.get(), true, kKey);
+        for (int i = 0; i < 21; ++i) {
+          const bool keyed = i >= start && i < start + run;
+          ASSERT_EQ(display->At(320 - 21 + i, 0).writes, keyed ? 0 : 1) << "pixel " << i;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -126,6 +126,33 @@ TEST_F(WaveEffectTest, SpanSamplesTheStencilRowsEvenly) {
   }
 }
 
+// The same rule for stencil heights that do not divide the span, or that the span does not divide.
+TEST_F(WaveEffectTest, SpanSamplesStencilsOfAnyHeight) {
+  for (int n : {1, 7, 37, 199}) {
+    TestPicture stencil(320, n);
+    for (int length : {1, 2, 6, 7, 8, 36, 38, 73, 150, 200}) {
+      SCOPED_TRACE(testing::Message() << n << " rows, span " << length);
+      std::vector<int> sampled(static_cast<std::size_t>(length), -1);
+      for (int i = 0; i < n; ++i) {
+        stencil.Fill(255, 0, 0);
+        stencil.Set(3, i, 0, 0, 0);
+        effect.maskImage = stencil.Image();
+        display->ForgetWrites();
+        effect.DrawSpan(display.get(), 3, 0, length, 1, 2, 3);
+        for (int k = 0; k < length; ++k) {
+          if (display->At(3, k).writes != 0) {
+            sampled[static_cast<std::size_t>(k)] = i;
+          }
+        }
+      }
+      for (int k = 0; k < length; ++k) {
+        const int expected = ((k + 1) * n + length - 1) / length - 1;
+        ASSERT_EQ(sampled[static_cast<std::size_t>(k)], expected) << "pixel " << k;
+      }
+    }
+  }
+}
+
 TEST_F(WaveEffectTest, StencilThatLetsNothingThroughLeavesTheFrameBlack) {
   TestPicture closed(320, 100);
   closed.Fill(1, 0, 0);

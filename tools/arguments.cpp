@@ -27,4 +27,27 @@ std::uint32_t NumberOption(const std::string& option, const std::string& value,
   return static_cast<std::uint32_t>(*parsed);
 }
 
+Arguments SplitArguments(int argc, char** argv, std::initializer_list<std::string_view> known) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!argument.starts_with("--")) {
+      arguments.words.push_back(argument);
+      continue;
+    }
+    bool isKnown = false;
+    for (std::string_view option : known) {
+      isKnown = isKnown || option == argument;
+    }
+    if (!isKnown) {
+      throw UsageError{"unknown option " + argument};
+    }
+    if (i + 1 == argc) {
+      throw UsageError{argument + " needs a value"};
+    }
+    arguments.options[argument] = argv[++i];
+  }
+  return arguments;
+}
+
 }  // namespace tools

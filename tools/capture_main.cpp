@@ -41,31 +41,24 @@ struct Options {
 };
 
 Options Parse(int argc, char** argv) {
+  const tools::Arguments arguments =
+      tools::SplitArguments(argc, argv, {"--out", "--assets", "--seconds", "--seed"});
+  if (!arguments.words.empty()) {
+    throw tools::UsageError{"unexpected argument '" + arguments.words[0] + "'"};
+  }
   Options options;
-  bool haveOut = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument != "--out" && argument != "--assets" && argument != "--seconds" &&
-        argument != "--seed") {
-      throw tools::UsageError{
-          (argument.starts_with("--") ? "unknown option " : "unexpected argument ") + argument};
-    }
-    if (i + 1 == argc) {
-      throw tools::UsageError{argument + " needs a value"};
-    }
-    const std::string value = argv[++i];
-    if (argument == "--out") {
+  for (const auto& [option, value] : arguments.options) {
+    if (option == "--out") {
       options.out = value;
-      haveOut = true;
-    } else if (argument == "--assets") {
+    } else if (option == "--assets") {
       options.assets = value;
-    } else if (argument == "--seconds") {
-      options.seconds = tools::NumberOption(argument, value, 1, 3600);
+    } else if (option == "--seconds") {
+      options.seconds = tools::NumberOption(option, value, 1, 3600);
     } else {
-      options.seed = tools::NumberOption(argument, value, 0, UINT32_MAX);
+      options.seed = tools::NumberOption(option, value, 0, UINT32_MAX);
     }
   }
-  if (!haveOut) {
+  if (!arguments.options.contains("--out")) {
     throw tools::UsageError{"no output file given (--out FILE.mp4)"};
   }
   return options;

@@ -46,48 +46,38 @@ std::string EffectNames() {
 }
 
 Options Parse(int argc, char** argv) {
+  const tools::Arguments arguments =
+      tools::SplitArguments(argc, argv, {"--out", "--assets", "--tick", "--frames", "--seed"});
+  if (arguments.words.empty()) {
+    throw tools::UsageError{"no effect given (one of " + EffectNames() + ")"};
+  }
+  if (arguments.words.size() > 1) {
+    throw tools::UsageError{"unexpected argument '" + arguments.words[1] + "'"};
+  }
   Options options;
-  bool haveOut = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.starts_with("--")) {
-      if (argument != "--out" && argument != "--assets" && argument != "--tick" &&
-          argument != "--frames" && argument != "--seed") {
-        throw tools::UsageError{"unknown option " + argument};
-      }
-      if (i + 1 == argc) {
-        throw tools::UsageError{argument + " needs a value"};
-      }
-      const std::string value = argv[++i];
-      if (argument == "--out") {
-        options.out = value;
-        haveOut = true;
-      } else if (argument == "--assets") {
-        options.assets = value;
-      } else if (argument == "--tick") {
-        options.tick = tools::NumberOption(argument, value, 0, UINT32_MAX);
-      } else if (argument == "--frames") {
-        options.frames = tools::NumberOption(argument, value, 1, UINT32_MAX);
-      } else {
-        options.seed = tools::NumberOption(argument, value, 0, UINT32_MAX);
-      }
-    } else if (options.effect == nullptr) {
-      for (const tools::RenderEffect& effect : tools::RenderEffects()) {
-        if (effect.name == argument) {
-          options.effect = &effect;
-        }
-      }
-      if (options.effect == nullptr) {
-        throw tools::UsageError{"unknown effect '" + argument + "' (one of " + EffectNames() + ")"};
-      }
-    } else {
-      throw tools::UsageError{"unexpected argument '" + argument + "'"};
+  for (const tools::RenderEffect& effect : tools::RenderEffects()) {
+    if (effect.name == arguments.words[0]) {
+      options.effect = &effect;
     }
   }
   if (options.effect == nullptr) {
-    throw tools::UsageError{"no effect given (one of " + EffectNames() + ")"};
+    throw tools::UsageError{"unknown effect '" + arguments.words[0] + "' (one of " + EffectNames() +
+                            ")"};
   }
-  if (!haveOut) {
+  for (const auto& [option, value] : arguments.options) {
+    if (option == "--out") {
+      options.out = value;
+    } else if (option == "--assets") {
+      options.assets = value;
+    } else if (option == "--tick") {
+      options.tick = tools::NumberOption(option, value, 0, UINT32_MAX);
+    } else if (option == "--frames") {
+      options.frames = tools::NumberOption(option, value, 1, UINT32_MAX);
+    } else {
+      options.seed = tools::NumberOption(option, value, 0, UINT32_MAX);
+    }
+  }
+  if (!arguments.options.contains("--out")) {
     throw tools::UsageError{"no output folder given (--out DIR)"};
   }
   return options;

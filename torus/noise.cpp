@@ -1,6 +1,8 @@
+#include <cstddef>
 #include <cstring>
 
 #include "app/random.h"
+#include "display/display_dispatch.h"
 #include "torus/torus_effect.h"
 
 void CTorusEffect::GenerateNoise(unsigned char amplitude) {
@@ -34,13 +36,30 @@ void CTorusEffect::CopyBackground(CDisplay* display) {
 }
 
 void CTorusEffect::DrawBackground(CDisplay* display) {
+  WithDisplay(display, [&](auto* d) { DrawBackgroundOn(d); });
+}
+
+template <typename Display>
+void CTorusEffect::DrawBackgroundOn(Display* display) {
   const int w = display->width;
   const int h = display->height;
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      // Green only, doubled; the stored values stay low enough that this never wraps.
-      display->PutPixel(x, y, 0,
-                        static_cast<unsigned char>(2 * background[y * kBackgroundWidth + x]), 0);
+    const unsigned char* row = background + std::ptrdiff_t{y} * kBackgroundWidth;
+    // Green only, doubled; the stored values stay low enough that this never wraps. Two pixels a
+    // step halve the loop's own instructions.
+    const auto put = [&](int x) {
+      display->PutPixel(x, y, 0, static_cast<unsigned char>(2 * row[x]), 0);
+    };
+    int x = 0;
+    for (; x + 1 < w; x += 2) {
+      put(x);
+      put(x + 1);
+    }
+    if (x < w) {
+      put(x);
     }
   }
 }
+
+template void CTorusEffect::DrawBackgroundOn(CDisplay*);
+template void CTorusEffect::DrawBackgroundOn(CDisplayTwo*);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/run_protocol.h"
+#include "display/display_dispatch.h"
 
 namespace {
 
@@ -72,9 +73,11 @@ void CTorusEffect::ProjectVertices(const CMatrix& model, int centreX, int centre
 
 void CTorusEffect::DrawFrame(CDisplay* display, std::int32_t phase) {
   // The background covers the whole frame, last frame's torus included.
-  DrawBackground(display);
-  ProjectVertices(ModelMatrix(PoseAt(phase)), display->width / 2, display->height / 2);
-  DrawFaces(display);
+  WithDisplay(display, [&](auto* d) {
+    DrawBackgroundOn(d);
+    ProjectVertices(ModelMatrix(PoseAt(phase)), display->width / 2, display->height / 2);
+    DrawFacesOn(d);
+  });
 }
 
 bool CTorusEffect::Run(CWindow* window, CDisplay* display, int seconds) {

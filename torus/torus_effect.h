@@ -46,11 +46,17 @@ class CTorusEffect {
   void GenerateNoise(unsigned char amplitude);
   void CopyBackground(CDisplay* display);
   void DrawBackground(CDisplay* display);
+  // DrawBackground for a display of a known type (CDisplay or CDisplayTwo).
+  template <typename Display>
+  void DrawBackgroundOn(Display* display);
 
   // Mesh (torus_mesh.cpp).
   void BuildMesh();
   // Needs matrix and projected set for the frame.
   void DrawFaces(CDisplay* display);
+  // DrawFaces for a display of a known type (CDisplay or CDisplayTwo).
+  template <typename Display>
+  void DrawFacesOn(Display* display);
   // Sorts drawList[lo] to drawList[hi] by centre depth, farthest first.
   void SortFaces(int lo, int hi);
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "display/display_dispatch.h"
 #include "torus/torus_effect.h"
 #include "torus/triangle.h"
 
@@ -76,6 +77,11 @@ void CTorusEffect::BuildMesh() {
 }
 
 void CTorusEffect::DrawFaces(CDisplay* display) {
+  WithDisplay(display, [&](auto* d) { DrawFacesOn(d); });
+}
+
+template <typename Display>
+void CTorusEffect::DrawFacesOn(Display* display) {
   for (int n = 0; n < kTorusFaces; ++n) {
     for (int k = 0; k < 4; ++k) {
       drawList[n].indices[k] = faces[n].indices[k];
@@ -106,10 +112,13 @@ void CTorusEffect::DrawFaces(CDisplay* display) {
     const int y3 = Truncate(p3.y);
     const FaceColour warm = WarmColour(m);
     const FaceColour cold = ColdColour(m);
-    FillTriangle(display, x0, y0, x1, y1, x2, y2, warm.r, warm.g, warm.b);
-    FillTriangle(display, x2, y2, x3, y3, x1, y1, cold.r, cold.g, cold.b);
+    FillTriangleOn(display, x0, y0, x1, y1, x2, y2, warm.r, warm.g, warm.b);
+    FillTriangleOn(display, x2, y2, x3, y3, x1, y1, cold.r, cold.g, cold.b);
   }
 }
+
+template void CTorusEffect::DrawFacesOn(CDisplay*);
+template void CTorusEffect::DrawFacesOn(CDisplayTwo*);
 
 void CTorusEffect::SortFaces(int lo, int hi) {
   // Equal keys end up in an order that follows from exactly these steps, and it shows in the

@@ -1,0 +1,115 @@
+// ordinel-instructions NAME: runs one measured function with callgrind collecting around that call
+// alone, so that `valgrind --tool=callgrind --collect-atstart=no` counts nothing else. The frame
+// functions run 200 times over one run's frames, each Init once. bench/instructions.sh runs it for
+// every name and prints the table.
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bench/effect_setup.h"
+#include "platform/host.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr int kFrames = 200;
+
+template <typename F>
+void Measured(F&& f) {
+  CALLGRIND_TOGGLE_COLLECT;
+  f();
+  CALLGRIND_TOGGLE_COLLECT;
+}
+
+template <typename Effect, typename Draw>
+void Frames(Draw draw) {
+  auto display = bench::MakeDisplay();
+  auto effect = bench::MakeEffect<Effect>(display.get());
+  for (int k = 0; k < kFrames; ++k) {
+    const int n = bench::FrameOfRun(k);
+    Measured([&] { draw(*effect, display.get(), n); });
+  }
+}
+
+template <typename Effect>
+void Init() {
+  auto display = bench::MakeDisplay();
+  bench::EnterAssets();
+  ResetRandom();
+  OverrideRandomSeed(20261222);
+  auto effect = std::make_unique<Effect>();
+  Measured([&] { effect->Init(display.get()); });
+}
+
+// The dither and the copy of the tunnel's frames, which use most of the colours.
+void DitherAndCopy(bool copy) {
+  auto display = bench::MakeDisplay();
+  auto effect = bench::MakeEffect<CTunnelEffect>(display.get());
+  std::uint32_t palette[256];
+  for (int i = 0; i < 256; ++i) {
+    const RGBQUAD& c = display->bitmapInfo->bmiColors[i];
+    palette[i] = std::uint32_t{c.rgbRed} << 16 | std::uint32_t{c.rgbGreen} << 8 | c.rgbBlue;
+  }
+  if (copy) {
+    if (!host::OpenWindow("instructions", 0, 0, 640, 400)) {
+      std::fprintf(stderr, "no window on the dummy video driver\n");
+      std::exit(1);
+    }
+    // The first copy makes the window's surface; that happens once, not a frame.
+    host::Present(display->surfaceBits, 640, palette, 0, 0, 640, 400);
+  }
+  for (int k = 0; k < kFrames; ++k) {
+    bench::DrawTunnel(*effect, display.get(), bench::FrameOfRun(k));
+    if (copy) {
+      display->Convert();
+      Measured([&] { host::Present(display->surfaceBits, 640, palette, 0, 0, 640, 400); });
+    } else {
+      Measured([&] { display->Convert(); });
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The copy is measured on SDL's dummy driver, which needs no display.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const std::string name = argc > 1 ? argv[1] : "";
+  if (name == "bump") {
+    Frames<CBumpEffect>(bench::DrawBump);
+  } else if (name == "wave") {
+    Frames<CWaveEffect>(bench::DrawWave);
+  } else if (name == "blob") {
+    Frames<CBlobEffect>(bench::DrawBlob);
+  } else if (name == "torus") {
+    Frames<CTorusEffect>(bench::DrawTorus);
+  } else if (name == "tunnel") {
+    Frames<CTunnelEffect>(bench::DrawTunnel);
+  } else if (name == "dither") {
+    DitherAndCopy(false);
+  } else if (name == "copy") {
+    DitherAndCopy(true);
+  } else if (name == "bump-init") {
+    Init<CBumpEffect>();
+  } else if (name == "wave-init") {
+    Init<CWaveEffect>();
+  } else if (name == "blob-init") {
+    Init<CBlobEffect>();
+  } else if (name == "torus-init") {
+    Init<CTorusEffect>();
+  } else if (name == "tunnel-init") {
+    Init<CTunnelEffect>();
+  } else {
+    std::fprintf(stderr,
+                 "usage: ordinel-instructions bump|wave|blob|torus|tunnel|dither|copy|"
+                 "EFFECT-init\n");
+    return 2;
+  }
+  host::Shutdown();
+  return 0;
+}

@@ -1,0 +1,272 @@
+// Frames of every effect drawn from the committed pictures and reduced to hashes: one of the
+// PutPixel calls in the order they are made, and one of the dithered surface. A change to an
+// effect, to the tables its Init builds or to the dither that alters a pixel, or the order in
+// which pixels are written, changes a hash. The hashes were taken from the straightforward code
+// before any of it was made faster. A mismatch prints the whole table as it now is: when the
+// committed pictures are regenerated, that table (checked against the unchanged code) is the new
+// fixture.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/random.h"
+#include "display/display_two.h"
+#include "effects/blob_effect.h"
+#include "effects/bump_effect.h"
+#include "effects/tunnel_effect.h"
+#include "effects/wave_effect.h"
+#include "platform/headless_host.h"
+#include "platform/testing.h"
+#include "torus/torus_effect.h"
+
+namespace {
+
+// 64-bit FNV-1a.
+class Hash {
+ public:
+  void Add(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+      value = (value ^ bytes[i]) * 0x100000001b3ULL;
+    }
+  }
+  void AddInt(int v) { Add(&v, sizeof v); }
+  std::uint64_t value = 0xcbf29ce484222325ULL;
+};
+
+// Hashes every call, in order, and keeps nothing else.
+class CallHashDisplay final : public CDisplay {
+ public:
+  void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) override {
+    hash.AddInt(x);
+    hash.AddInt(y);
+    const unsigned char colour[3] = {r, g, b};
+    hash.Add(colour, sizeof colour);
+  }
+  void Update(HWND /*window*/) override {}
+  Hash hash;
+};
+
+std::uint64_t SurfaceHash(const CDisplayTwo& display) {
+  Hash hash;
+  hash.Add(display.surfaceBits, 640 * 400);
+  return hash.value;
+}
+
+struct FrameHashes {
+  std::uint64_t calls;
+  std::uint64_t surface;
+};
+
+// One effect drawn twice in step, once into each display, from its own Init onwards; the frames
+// are drawn one over another as Run draws them.
+template <typename Effect>
+class Pair {
+ public:
+  Pair() {
+    calls->Clear(0, 0, 0);
+    dithered->Create();
+    dithered->Clear(0, 0, 0);
+    ResetRandom();
+    OverrideRandomSeed(20261222);
+    first->Init(calls.get());
+    ResetRandom();
+    second->Init(dithered.get());
+    OverrideRandomSeed(std::nullopt);
+    calls->hash = Hash{};
+  }
+
+  template <typename Draw>
+  FrameHashes Frame(Draw draw) {
+    draw(*first, calls.get());
+    draw(*second, dithered.get());
+    dithered->Update(nullptr);
+    const FrameHashes result{calls->hash.value, SurfaceHash(*dithered)};
+    calls->hash = Hash{};
+    return result;
+  }
+
+  std::unique_ptr<CallHashDisplay> calls = std::make_unique<CallHashDisplay>();
+  std::unique_ptr<CDisplayTwo> dithered = std::make_unique<CDisplayTwo>();
+  std::unique_ptr<Effect> first = std::make_unique<Effect>();
+  std::unique_ptr<Effect> second = std::make_unique<Effect>();
+};
+
+class FrameGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Reset();
+    headless::Reset();
+    headless::KeepFrames(0);
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(ORDINEL_ASSETS_DIR);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    OverrideRandomSeed(std::nullopt);
+  }
+
+  // Compares with the expected table; on a mismatch prints the whole table as it now is.
+  static void Check(const std::vector<FrameHashes>& actual,
+                    const std::vector<FrameHashes>& expected) {
+    bool same = actual.size() == expected.size();
+    for (std::size_t i = 0; same && i < actual.size(); ++i) {
+      same = actual[i].calls == expected[i].calls && actual[i].surface == expected[i].surface;
+    }
+    if (!same) {
+      for (const FrameHashes& h : actual) {
+        std::printf("      {0x%016llxULL, 0x%016llxULL},\n",
+                    static_cast<unsigned long long>(h.calls),
+                    static_cast<unsigned long long>(h.surface));
+      }
+    }
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+      EXPECT_EQ(actual[i].calls, expected[i].calls) << "first hash of entry " << i;
+      EXPECT_EQ(actual[i].surface, expected[i].surface) << "second hash of entry " << i;
+    }
+  }
+
+  std::filesystem::path previous;
+};
+
+TEST_F(FrameGuardTest, Bump) {
+  Pair<CBumpEffect> pair;
+  ASSERT_GT(pair.first->bumpImage->width, 0) << "bump.bmp not loaded";
+  std::vector<FrameHashes> actual;
+  // Steps around the circle, one past a whole turn, and one from a long uptime.
+  for (std::uint32_t t : {0U, 37U, 90U, 181U, 270U, 359U, 360U, 226050001U}) {
+    actual.push_back(pair.Frame([t](CBumpEffect& e, CDisplay* d) { e.DrawFrame(d, t); }));
+  }
+  Check(actual, {
+                    {0x8bd79b7b65266953ULL, 0x0753e2b31dd048e1ULL},
+                    {0x45d7073cc6e08a54ULL, 0x593470d50aa4a4ebULL},
+                    {0x806040dd49c98691ULL, 0x1bb2e5d6905cdcb7ULL},
+                    {0x33a7f5243026cc56ULL, 0xe614d95b565a7075ULL},
+                    {0x2f648c7865e69c91ULL, 0xcd89ee8b122a994eULL},
+                    {0x6a13982ee67a2953ULL, 0xc1fb6186584f6dc8ULL},
+                    {0x8bd79b7b65266953ULL, 0x0753e2b31dd048e1ULL},
+                    {0xf83aa84f89ac35dcULL, 0x1d52205dbf2024ceULL},
+                });
+}
+
+TEST_F(FrameGuardTest, Wave) {
+  Pair<CWaveEffect> pair;
+  ASSERT_GT(pair.first->maskImage->width, 0) << "games.bmp not loaded";
+  std::vector<FrameHashes> actual;
+  for (std::uint32_t t : {0U, 1U, 45U, 90U, 200U, 271U, 894U, 226050001U}) {
+    actual.push_back(pair.Frame([t](CWaveEffect& e, CDisplay* d) { e.DrawFrame(d, t); }));
+  }
+  Check(actual, {
+                    {0xbfc5ea9b153f2a2bULL, 0xba311df147d29101ULL},
+                    {0xd488f897a43b5604ULL, 0x528d8d7ad42d3ecdULL},
+                    {0x721e764b446004e4ULL, 0xd2367eaddcf44816ULL},
+                    {0x1571cf9ec22f9210ULL, 0xc851bbb95af1f281ULL},
+                    {0xec8b97338bb50364ULL, 0x41b7396eb6a227e8ULL},
+                    {0x750fc3e310e5472eULL, 0xe570cb9f35eec3e4ULL},
+                    {0xa3331f81c6fdc404ULL, 0x52f5537a6d4e29bfULL},
+                    {0x74cc1d366388fcd8ULL, 0xdddf2d6440ab4855ULL},
+                });
+}
+
+TEST_F(FrameGuardTest, Blob) {
+  Pair<CBlobEffect> pair;
+  std::vector<FrameHashes> actual;
+  for (std::uint32_t t : {0U, 1U, 100U, 500U, 777U, 894U, 226050001U}) {
+    actual.push_back(pair.Frame([t](CBlobEffect& e, CDisplay* d) { e.DrawFrame(d, t); }));
+  }
+  Check(actual, {
+                    {0x536eb4e8f0c0f459ULL, 0x06b3183b4b59daa9ULL},
+                    {0xa4bbc9284dd8da2dULL, 0xca31c45848e5adc1ULL},
+                    {0x5cb1465ed94b34cdULL, 0x78abd80fed83cd59ULL},
+                    {0x13b14aa191d07b19ULL, 0xa5d8927bd4bc8c1fULL},
+                    {0x4e76d37d441c8e59ULL, 0xd6172a90913ff0d3ULL},
+                    {0xb77b3faaa492d309ULL, 0xada71761d283311dULL},
+                    {0xc3f819624eaf2f49ULL, 0x0fcfa92c901d9127ULL},
+                });
+}
+
+TEST_F(FrameGuardTest, Torus) {
+  Pair<CTorusEffect> pair;
+  std::vector<FrameHashes> actual;
+  for (int k : {0, 1, 2, 100, 500, 1000, 1699}) {
+    const std::int32_t phase = kTorusStartPhase + k * kTorusPhaseStep;
+    actual.push_back(pair.Frame([phase](CTorusEffect& e, CDisplay* d) { e.DrawFrame(d, phase); }));
+  }
+  Check(actual, {
+                    {0xbcc86dde48773b57ULL, 0xc250cef85f51294cULL},
+                    {0x6b5ac11a3c4a4e2fULL, 0x270495f7bddf1704ULL},
+                    {0xa04aa0af5dfcf07dULL, 0x0465bfe2b44024fdULL},
+                    {0x54d221b11f1e3747ULL, 0xa5aa43b2a59fcfe9ULL},
+                    {0xd68703dac96c8583ULL, 0x22b4fbf3dd2c7e4dULL},
+                    {0x098f0f9510961d02ULL, 0x25e9c76c095268cfULL},
+                    {0x17be6c80294acc07ULL, 0x8953d8cc05dfb219ULL},
+                });
+}
+
+TEST_F(FrameGuardTest, Tunnel) {
+  Pair<CTunnelEffect> pair;
+  ASSERT_GT(pair.first->spriteImage->width, 0) << "contents.bmp not loaded";
+  std::vector<FrameHashes> actual;
+  // The uptime in seconds and the picture's row: below the frame, rising into it, over it, and
+  // mostly gone above it; t = 0 and 1 give negative angle sums.
+  struct Step {
+    double t;
+    int spriteY;
+  };
+  for (const Step& s : {Step{0.0, 200}, Step{1.0, 199}, Step{3.57, 150}, Step{12.0, 60},
+                        Step{100.42, -20}, Step{3600.5, -150}, Step{86400.01, -1500}}) {
+    actual.push_back(pair.Frame([s](CTunnelEffect& e, CDisplay* d) {
+      e.sprite->y = s.spriteY;
+      e.DrawFrame(d, s.t);
+    }));
+  }
+  Check(actual, {
+                    {0xa3b766845f5bf619ULL, 0x45746b397b215ff5ULL},
+                    {0x0f3febcaf6a55814ULL, 0x373c7fd13f867db7ULL},
+                    {0x5c0f2a3a592f6378ULL, 0xf50bdead923ff774ULL},
+                    {0xa999d93f8afc36b3ULL, 0xf15045f5bfa4a43dULL},
+                    {0xbce7c3eb7e8275a5ULL, 0xb92d485a2b527e87ULL},
+                    {0x432b0948c2a75d1cULL, 0x1b208823dfd4f0ccULL},
+                    {0x99130feaf60bc22fULL, 0x8f4a670568010f1aULL},
+                });
+}
+
+// What the Inits build that the frames above read only in part.
+TEST_F(FrameGuardTest, InitTables) {
+  ResetRandom();
+  OverrideRandomSeed(20261222);
+  CDisplayTwo display;
+  auto tunnel = std::make_unique<CTunnelEffect>();
+  tunnel->Init(&display);
+  Hash tunnelHash;
+  tunnelHash.Add(tunnel->texture, sizeof tunnel->texture);
+  tunnelHash.Add(tunnel->distanceTable, sizeof tunnel->distanceTable);
+  tunnelHash.Add(tunnel->angleTable, sizeof tunnel->angleTable);
+
+  ResetRandom();
+  auto torus = std::make_unique<CTorusEffect>();
+  torus->Init(&display);
+  Hash torusHash;
+  torusHash.Add(torus->noise, sizeof torus->noise);
+  torusHash.Add(torus->background, sizeof torus->background);
+  torusHash.Add(torus->vertices, sizeof torus->vertices);
+  torusHash.Add(torus->faces, sizeof torus->faces);
+
+  auto blob = std::make_unique<CBlobEffect>();
+  blob->Init(&display);
+  Hash blobHash;
+  blobHash.Add(blob->sineTable, sizeof blob->sineTable);
+
+  Check({{tunnelHash.value, torusHash.value}, {blobHash.value, 0}},
+        {
+            {0x12941840aa76d870ULL, 0x6220b496c5fe3e1fULL},
+            {0x04795d607652db45ULL, 0x0000000000000000ULL},
+        });
+}
+
+}  // namespace
