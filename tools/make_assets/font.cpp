@@ -33,17 +33,22 @@ Font::~Font() {
   FT_Done_FreeType(library_);
 }
 
+double Font::Kerning(FT_UInt previous, FT_UInt glyph) const {
+  if (previous == 0) {
+    return 0;
+  }
+  FT_Vector kern{};
+  FT_Get_Kerning(face_, previous, glyph, FT_KERNING_UNFITTED, &kern);
+  return static_cast<double>(kern.x) / 64.0;
+}
+
 double Font::Advance(std::string_view text, int sizeX, int sizeY, double tracking) const {
   FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(sizeX), static_cast<FT_UInt>(sizeY));
   double pen = 0;
   FT_UInt previous = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const FT_UInt glyph = FT_Get_Char_Index(face_, static_cast<unsigned char>(text[i]));
-    if (previous != 0) {
-      FT_Vector kern{};
-      FT_Get_Kerning(face_, previous, glyph, FT_KERNING_UNFITTED, &kern);
-      pen += static_cast<double>(kern.x) / 64.0;
-    }
+    pen += Kerning(previous, glyph);
     FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING);
     pen += static_cast<double>(face_->glyph->linearHoriAdvance) / 65536.0;
     if (i + 1 < text.size()) {
@@ -67,11 +72,7 @@ void Font::Draw(Field& target, std::string_view text, int sizeX, int sizeY, doub
   FT_UInt previous = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const FT_UInt glyph = FT_Get_Char_Index(face_, static_cast<unsigned char>(text[i]));
-    if (previous != 0) {
-      FT_Vector kern{};
-      FT_Get_Kerning(face_, previous, glyph, FT_KERNING_UNFITTED, &kern);
-      pen += static_cast<double>(kern.x) / 64.0;
-    }
+    pen += Kerning(previous, glyph);
     // Shift the outline by the pen's fraction so spacing does not snap to whole pixels.
     const double whole = std::floor(pen);
     FT_Vector shift{static_cast<FT_Pos>(std::lround((pen - whole) * 64.0)), 0};

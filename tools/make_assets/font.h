@@ -31,6 +31,9 @@ class Font {
               double stretch = 1) const;
 
  private:
+  // The kerning, in pixels, between two glyph indices at the current size; 0 after no glyph.
+  double Kerning(unsigned previous, unsigned glyph) const;
+
   FT_LibraryRec_* library_ = nullptr;
   FT_FaceRec_* face_ = nullptr;
 };

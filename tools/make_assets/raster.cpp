@@ -6,7 +6,7 @@
 namespace assets {
 
 float Field::Clamped(int x, int y) const {
-  return at(std::clamp(x, 0, width_ - 1), std::clamp(y, 0, height_ - 1));
+  return at(std::clamp(x, 0, width() - 1), std::clamp(y, 0, height() - 1));
 }
 
 std::uint8_t ToByte(double value) {

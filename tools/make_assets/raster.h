@@ -14,39 +14,17 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// A colour picture, row 0 on top.
-class Picture {
+// A grid of values, row 0 on top.
+template <typename T>
+class Grid {
  public:
-  Picture(int width, int height, Rgb fill = {}) : width_(width), height_(height) {
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
-  }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  Rgb& at(int x, int y) { return pixels_[Index(x, y)]; }
-  const Rgb& at(int x, int y) const { return pixels_[Index(x, y)]; }
-
- private:
-  std::size_t Index(int x, int y) const {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-           static_cast<std::size_t>(x);
-  }
-  int width_;
-  int height_;
-  std::vector<Rgb> pixels_;
-};
-
-// A grid of floats, row 0 on top.
-class Field {
- public:
-  Field(int width, int height, float fill = 0.0f) : width_(width), height_(height) {
+  Grid(int width, int height, T fill = {}) : width_(width), height_(height) {
     values_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
   }
   int width() const { return width_; }
   int height() const { return height_; }
-  float& at(int x, int y) { return values_[Index(x, y)]; }
-  float at(int x, int y) const { return values_[Index(x, y)]; }
-  // Out-of-range reads take the nearest edge value.
-  float Clamped(int x, int y) const;
+  T& at(int x, int y) { return values_[Index(x, y)]; }
+  const T& at(int x, int y) const { return values_[Index(x, y)]; }
 
  private:
   std::size_t Index(int x, int y) const {
@@ -55,7 +33,18 @@ class Field {
   }
   int width_;
   int height_;
-  std::vector<float> values_;
+  std::vector<T> values_;
+};
+
+// A colour picture.
+using Picture = Grid<Rgb>;
+
+// Heights, distances and masks as floats.
+class Field : public Grid<float> {
+ public:
+  using Grid::Grid;
+  // Out-of-range reads take the nearest edge value.
+  float Clamped(int x, int y) const;
 };
 
 // Channel value from a float, rounded and saturated.
