@@ -44,8 +44,7 @@ using TuneUsage = std::map<PresetRequest, NoteSet>;
 // Follows the tune's bank selects and program changes channel by channel, as the synthesiser
 // does: a program change picks the preset from the bank in force, bank select alone changes
 // nothing, and channel 10 always takes its kits from bank 128. Before any program change a
-// channel plays program 0. Bank numbers are asked for both as the most significant byte alone
-// and with the least significant one below it, so that either way of counting banks is covered.
+// channel plays program 0.
 TuneUsage UsageOf(const platform::MidiFile& tune);
 
 }  // namespace sf2
