@@ -3,9 +3,9 @@
 #pragma once
 
 #include <bitset>
-#include <compare>
 #include <cstdint>
 #include <map>
+#include <tuple>
 
 #include "platform/midi_file.h"
 
@@ -36,7 +36,9 @@ struct PresetRequest {
   int bank = 0;
   int program = 0;
   bool drums = false;  // the drum channel, whose fallback is the standard kit
-  auto operator<=>(const PresetRequest&) const = default;
+  bool operator<(const PresetRequest& other) const {
+    return std::tie(bank, program, drums) < std::tie(other.bank, other.program, other.drums);
+  }
 };
 
 using TuneUsage = std::map<PresetRequest, NoteSet>;
