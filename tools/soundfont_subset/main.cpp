@@ -3,7 +3,9 @@
 // temporary name and renamed when complete.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -48,9 +50,33 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
   return true;
 }
 
+// The file being written, removed by the handler when the tool is interrupted before the rename.
+char pendingFile[4096];
+volatile std::sig_atomic_t pending = 0;
+
+extern "C" void OnSignal(int signal) {
+  if (pending != 0) {
+    unlink(pendingFile);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveWhenInterrupted(const std::string& path) {
+  if (path.size() >= sizeof pendingFile) {
+    return;
+  }
+  std::memcpy(pendingFile, path.c_str(), path.size() + 1);
+  pending = 1;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    std::signal(signal, OnSignal);
+  }
+}
+
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                std::string& error) {
   const std::string temporary = path + ".tmp-" + std::to_string(getpid());
+  RemoveWhenInterrupted(temporary);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -62,12 +88,13 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
       return false;
     }
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  const bool renamed = std::rename(temporary.c_str(), path.c_str()) == 0;
+  pending = 0;
+  if (!renamed) {
     std::remove(temporary.c_str());
     error = "cannot be written";
-    return false;
   }
-  return true;
+  return renamed;
 }
 
 int Subset(int argc, char** argv) {
