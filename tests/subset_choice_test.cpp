@@ -49,6 +49,7 @@ sb::Font Fixture() {
       {"Piano", 0, 0, {{}, {.target = 0}}},
       {"Strings", 0, 48, {{.target = 1}}},
       {"Strings8", 8, 48, {{.target = 2}}},
+      {"Piano8", 8, 0, {{.target = 2}}},
       {"Kit", 128, 0, {{.target = 3}}},
       {"BrushKit", 128, 40, {{.target = 4}}},
       {"Unused", 0, 99, {{.target = 5}}},
@@ -88,13 +89,21 @@ TEST(SubsetChoiceTest, KeepsWhatTheTunesProgramsKeysAndVelocitiesReach) {
        {"Strings8"},
        {"Bank8"}},
       {"bank select alone changes nothing",
-       Track().Event(0, {0xC0, 48}).Event(0, {0xB0, 0, 8}).Event(0, {0x90, 70, 100}),
+       Track()
+           .Event(0, {0xC0, 48})
+           .Event(0, {0xB0, 0, 8})
+           .Event(0, {0x90, 70, 100})
+           .Event(0, {0xB0, 0, 0}),
        {"Strings"},
        {"Loud"}},
       {"the least significant bank byte is ignored",
        Track().Event(0, {0xB0, 32, 8}).Event(0, {0xC0, 48}).Event(0, {0x90, 70, 100}),
        {"Strings"},
        {"Loud"}},
+      {"a second play starts on program 0 of the bank the first left",
+       Track().Event(0, {0x90, 40, 100}).Event(0, {0xB0, 0, 8}).Event(0, {0xC0, 99}),
+       {"Piano", "Piano8"},
+       {"Low", "Bank8"}},
       {"a missing bank falls back to bank 0",
        Track().Event(0, {0xB0, 0, 5}).Event(0, {0xC0, 48}).Event(0, {0x90, 70, 100}),
        {"Strings"},

@@ -136,7 +136,8 @@ bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
       const std::uint64_t copyEnd = std::min<std::uint64_t>(high + samplePadding, points);
       const std::uint64_t base = smpl.size() / 2;
       const std::uint64_t newEnd = base + (high - low) + samplePadding;
-      if (newEnd > std::numeric_limits<std::uint32_t>::max()) {
+      if (newEnd > std::numeric_limits<std::uint32_t>::max() ||
+          newEnd > std::numeric_limits<std::size_t>::max() / 2) {
         error = "the samples kept do not fit in one SoundFont";
         return false;
       }

@@ -47,6 +47,40 @@ bool IsReset(std::span<const std::uint8_t> sysex) {
          is({0x43, 0, 0x4C, 0x00, 0x00, 0x7E, 0x00}, {1});
 }
 
+// One event's effect on the channels, and the notes it plays.
+template <typename Reset>
+void Follow(const platform::MidiFile& tune, const platform::MidiEvent& event,
+            std::array<Channel, 16>& channels, TuneUsage& usage, Reset reset) {
+  if (event.status == 0xF0) {
+    if (std::uint64_t{event.sysexOffset} + event.sysexLength <= tune.sysex.size() &&
+        IsReset(std::span(tune.sysex).subspan(event.sysexOffset, event.sysexLength))) {
+      reset();
+    }
+    return;
+  }
+  const int number = event.status & 0x0F;
+  Channel& channel = channels[static_cast<std::size_t>(number)];
+  switch (event.status & 0xF0) {
+    case 0x90:
+      if (event.data2 != 0) {
+        usage[channel.preset].Add(event.data1, event.data2);
+      }
+      break;
+    case 0xB0:
+      // The synthesiser counts banks by the most significant byte alone and ignores the least
+      // significant one (CC 32); the drum channel ignores bank select altogether.
+      if (event.data1 == 0 && number != drumChannel) {
+        channel.bank = event.data2;
+      }
+      break;
+    case 0xC0:
+      channel.preset = Request(channel, number, event.data1);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 NoteSet NoteSet::Within(int keyLow, int keyHigh, int velocityLow, int velocityHigh) const {
@@ -72,34 +106,14 @@ TuneUsage UsageOf(const platform::MidiFile& tune) {
   };
   reset();
   TuneUsage usage;
-  for (const platform::MidiEvent& event : tune.events) {
-    if (event.status == 0xF0) {
-      if (std::size_t{event.sysexOffset} + event.sysexLength <= tune.sysex.size() &&
-          IsReset(std::span(tune.sysex).subspan(event.sysexOffset, event.sysexLength))) {
-        reset();
-      }
-      continue;
+  for (int play = 0; play < 2; ++play) {
+    for (const platform::MidiEvent& event : tune.events) {
+      Follow(tune, event, channels, usage, reset);
     }
-    const int number = event.status & 0x0F;
-    Channel& channel = channels[static_cast<std::size_t>(number)];
-    switch (event.status & 0xF0) {
-      case 0x90:
-        if (event.data2 != 0) {
-          usage[channel.preset].Add(event.data1, event.data2);
-        }
-        break;
-      case 0xB0:
-        // The synthesiser counts banks by the most significant byte alone and ignores the least
-        // significant one (CC 32); the drum channel ignores bank select altogether.
-        if (event.data1 == 0 && number != drumChannel) {
-          channel.bank = event.data2;
-        }
-        break;
-      case 0xC0:
-        channel.preset = Request(channel, number, event.data1);
-        break;
-      default:
-        break;
+    // Playing the tune again starts every channel on program 0 of the bank the first play left it
+    // in, which may reach presets the first play did not.
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      channels[i].preset = Request(channels[i], static_cast<int>(i), 0);
     }
   }
   return usage;

@@ -46,7 +46,7 @@ using TuneUsage = std::map<PresetRequest, NoteSet>;
 // Follows the tune's bank selects and program changes channel by channel, as the synthesiser
 // does: a program change picks the preset from the bank in force, bank select alone changes
 // nothing, and channel 10 always takes its kits from bank 128. Before any program change a
-// channel plays program 0.
+// channel plays program 0. The tune is followed twice, as a second play of the device hears it.
 TuneUsage UsageOf(const platform::MidiFile& tune);
 
 }  // namespace sf2
