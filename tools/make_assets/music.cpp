@@ -399,11 +399,11 @@ MidiTrack Lead(std::uint32_t end) {
   MidiTrack track("Lead");
   Settings(track, 0, kLead, kCelesta, 127, 58, 70);
   PlayMelody(track, kLead, 0, kIntroTune, 0, 100, 0.95);
-  Settings(track, BarTick(8), kLead, kSquareLead, 90, 64, 50);
+  Settings(track, BarTick(8), kLead, kSquareLead, 104, 64, 50);
   PlayMelody(track, kLead, BarTick(8), kThemeTune, 0, 92, 0.9);
-  Settings(track, BarTick(16), kLead, kVibraphone, 108, 64, 70);
-  PlayMelody(track, kLead, BarTick(16), kInterludeTune, 0, 88, 1.0);
-  Settings(track, BarTick(24), kLead, kCharang, 88, 64, 40);
+  Settings(track, BarTick(16), kLead, kVibraphone, 127, 64, 70);
+  PlayMelody(track, kLead, BarTick(16), kInterludeTune, 0, 100, 1.0);
+  Settings(track, BarTick(24), kLead, kCharang, 110, 64, 40);
   PlayMelody(track, kLead, BarTick(24), kDriveTune, -12, 96, 0.8);
   // The finale's brass carries the tune; a synth lead an octave below thickens it.
   Settings(track, BarTick(32), kLead, kBrass, 104, 60, 50);
@@ -436,7 +436,7 @@ MidiTrack Chords(std::uint32_t end) {
   for (int bar = 8; bar < 16; ++bar) {
     PlayChord(track, kChords, bar, comp, 74, 0.85);
   }
-  Settings(track, BarTick(16), kChords, kChoirPad, 96, 44, 90);
+  Settings(track, BarTick(16), kChords, kChoirPad, 70, 44, 90);
   for (int pair = 16; pair < 24; pair += 2) {
     Swell(track, kChords, pair, pair + 1, 84, 120);
     Swell(track, kChords, pair + 1, pair + 2, 120, 96);
@@ -478,11 +478,11 @@ MidiTrack Bass(std::uint32_t end) {
   for (int bar = 8; bar < 16; ++bar) {
     PlayBass(track, bar, groove, 96, 0.85);
   }
-  Settings(track, BarTick(16), kBass, kFingerBass, 108, 64, 30);
+  Settings(track, BarTick(16), kBass, kFingerBass, 80, 64, 30);
   for (int bar = 16; bar < 24; ++bar) {
     PlayBass(track, bar, {{0, 3}, {3, 1}, {4, 3, 7}, {7, 1, 12}}, 92, 0.9);
   }
-  Settings(track, BarTick(24), kBass, kSynthBass, 96, 64, 20);
+  Settings(track, BarTick(24), kBass, kSynthBass, 88, 64, 20);
   std::vector<Hit> pulse;
   pulse.reserve(8);
   for (int i = 0; i < 8; ++i) {
