@@ -54,7 +54,6 @@ constexpr int kBrass = 61;
 constexpr int kSquareLead = 80;
 constexpr int kCharang = 84;
 constexpr int kBrightPiano = 5;  // "Electric Piano 2"
-constexpr int kNewAgePad = 88;
 constexpr int kHaloPad = 94;
 constexpr int kChoirPad = 91;
 
