@@ -18,7 +18,7 @@ constexpr Setting settingsTable[] = {
     // Pinning the whole SoundFont in memory fails quietly where locking is not allowed, and is
     // not needed for a tune that loads once.
     {"synth.lock-memory", 0},
-    // The tune at about -16.5 LUFS, its loudest moment 2 dB below full scale.
+    // The tune at about -17 LUFS, its true peak 2.7 dB below full scale.
     {"synth.gain", 0.8},
     // The chorus return comes back out of phase between the channels; at its full level it
     // cancels whole voices (the synth leads, the pads) when left and right are summed.
