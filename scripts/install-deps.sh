@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick
   ffmpeg
   libfreetype-dev fonts-dejavu-core
+  libebur128-dev
 )
 
 # Named lists replace the one above: `windows` has the cross-compilers for the Windows

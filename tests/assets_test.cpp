@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/sequencer.h"
 #include "tests/asset_files.h"
 
 namespace {
@@ -341,6 +342,48 @@ TEST_F(MusicTest, NoTwoNeighbouringScenesRepeatNoteForNote) {
     const auto b = scene(index + 1);
     EXPECT_FALSE(a.empty());
     EXPECT_NE(a, b) << "scenes " << index << " and " << index + 1;
+  }
+}
+
+// The demo cuts at about 85.05 s; the credits' last plate is centred between 84.0 and 84.8 s.
+TEST_F(MusicTest, ClosingChordLandsUnderTheLastPlateAndIsSilentBeforeTheCut) {
+  ASSERT_FALSE(midi.notes.empty());
+  const double lastStart = midi.notes.back().start;
+  EXPECT_GE(lastStart, 83.0);
+  EXPECT_LE(lastStart, 83.8);
+  int closing = 0;
+  for (const auto& n : midi.notes) {
+    closing += n.start == lastStart ? 1 : 0;
+  }
+  EXPECT_GE(closing, 6) << "a full chord, not a lone note";
+  // At the end of the file the player releases every note and, a release later, cuts what is
+  // left; the notes must have stopped and the file ended early enough for that to be over by 85.
+  double lastEnd = 0;
+  for (const auto& n : midi.notes) {
+    lastEnd = std::max(lastEnd, n.end);
+  }
+  EXPECT_LE(lastEnd, midi.duration);
+  EXPECT_LE(midi.duration + platform::Sequencer::releaseSeconds, 85.0);
+}
+
+TEST_F(MusicTest, EverySceneChangeHasAFillAndACrash) {
+  const std::set<int> fillDrums{38, 40, 41, 43, 45, 47, 48, 50};  // snares and toms
+  const std::set<int> crashes{49, 57};
+  for (int scene = 1; scene <= 4; ++scene) {
+    SCOPED_TRACE("scene change at " + std::to_string(scene * 17) + " s");
+    const double boundary = scene * kScene;
+    const double beat = midi.BarLengthAt(boundary - 0.01) / 4;
+    int fill = 0;
+    bool crash = false;
+    for (const auto& n : midi.notes) {
+      if (n.channel != 9) {
+        continue;
+      }
+      fill += fillDrums.contains(n.key) && n.start >= boundary - 2 * beat && n.start < boundary;
+      crash = crash || (crashes.contains(n.key) && std::fabs(n.start - boundary) < 0.005);
+    }
+    EXPECT_GE(fill, 4) << "snare and tom hits over the last two beats";
+    EXPECT_TRUE(crash);
   }
 }
 

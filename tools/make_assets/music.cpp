@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,10 +16,18 @@ namespace {
 constexpr int kTicksPerQuarter = 480;
 constexpr std::uint32_t kEighth = kTicksPerQuarter / 2;
 constexpr std::uint32_t kSixteenth = kTicksPerQuarter / 4;
+constexpr std::uint32_t kQuarter = kTicksPerQuarter;
 constexpr std::uint32_t kBar = 4 * kTicksPerQuarter;
 // 531,250 microseconds a quarter: a 4/4 bar lasts 2.125 s, so eight bars last 17 s, one scene.
 constexpr std::uint32_t kTempo = 531250;
 constexpr int kSectionBars = 8;
+// The last bar before the closing chord slows over its second half, so that the chord lands at
+// about 83.26 s, under the credits' last plate; the chord is short and the tune ends 0.6 s later,
+// which leaves its tail a second to die away before the demo cuts at 85 s.
+constexpr int kClosingBar = 39;
+constexpr std::uint32_t kSlowerTempo = 650000;
+constexpr std::uint32_t kSlowestTempo = 800000;
+constexpr std::uint32_t kClosingLength = 3 * kTicksPerQuarter / 4;
 
 constexpr std::uint32_t BarTick(int bar) {
   return static_cast<std::uint32_t>(bar) * kBar;
@@ -40,11 +49,13 @@ constexpr int kFingerBass = 33;
 constexpr int kSynthBass = 38;
 constexpr int kHarp = 46;
 constexpr int kStrings = 48;
+constexpr int kChoir = 52;
 constexpr int kBrass = 61;
 constexpr int kSquareLead = 80;
-constexpr int kSawLead = 81;
-constexpr int kWarmPad = 89;
+constexpr int kCharang = 84;
 constexpr int kBrightPiano = 5;  // "Electric Piano 2"
+constexpr int kHaloPad = 94;
+constexpr int kChoirPad = 91;
 
 // General MIDI drum keys.
 constexpr int kKick = 36;
@@ -59,6 +70,8 @@ constexpr int kOpenHat = 46;
 constexpr int kCrash = 49;
 constexpr int kHighTom = 50;
 constexpr int kRide = 51;
+constexpr int kSplash = 55;
+constexpr int kCrash2 = 57;
 
 struct Chord {
   std::string_view name;
@@ -66,11 +79,12 @@ struct Chord {
   std::array<int, 4> voicing;  // close position around middle C; 0 ends a triad
 };
 
-constexpr std::array<Chord, 15> kChordTable{{
+constexpr std::array<Chord, 17> kChordTable{{
     {"Am", 45, {57, 60, 64, 0}},
     {"F", 41, {57, 60, 65, 0}},
     {"Fmaj7", 41, {53, 57, 60, 64}},
     {"C", 48, {55, 60, 64, 0}},
+    {"Cmaj7", 48, {55, 59, 60, 64}},
     {"G", 43, {55, 59, 62, 0}},
     {"E", 40, {56, 59, 64, 0}},
     {"Esus", 40, {57, 59, 64, 0}},
@@ -81,6 +95,7 @@ constexpr std::array<Chord, 15> kChordTable{{
     {"A", 45, {57, 61, 64, 0}},
     {"F#", 42, {58, 61, 66, 0}},
     {"B", 47, {59, 63, 66, 0}},
+    {"Em", 40, {55, 59, 64, 0}},
     {"G7", 43, {53, 55, 59, 62}},
 }};
 
@@ -109,12 +124,15 @@ struct Section {
   std::array<std::string_view, kSectionBars> chords;
 };
 
+// Each section walks its own way: the intro lingers between Am and Fmaj7, the theme turns
+// i-VI-III-VII, the interlude leans to C major, the drive climbs the bass from A to G, and the
+// finale takes the theme's turn a tone up before closing on B major.
 constexpr std::array<Section, 5> kSections{{
-    {"Intro: light on metal", {"Am", "Fmaj7", "C", "G", "Am", "Fmaj7", "Dm7", "E"}},
-    {"Theme: wave bars", {"Am", "F", "C", "G", "Am", "F", "G7", "E"}},
-    {"Interlude: blob field", {"Fmaj7", "G", "Em7", "Am", "Fmaj7", "G", "Esus", "E"}},
-    {"Drive: torus", {"Am", "G", "F", "E", "Am", "G", "F", "E"}},
-    {"Finale in B minor: tunnel", {"Bm", "G", "D", "A", "Bm", "G", "F#", "B"}},
+    {"Intro: light on metal", {"Am", "Fmaj7", "Am", "Fmaj7", "Dm7", "Em7", "Fmaj7", "E"}},
+    {"Theme: wave bars", {"Am", "F", "C", "G", "Am", "F", "Dm7", "E"}},
+    {"Interlude: blob field", {"Fmaj7", "G", "Em7", "Am", "Dm7", "G", "Cmaj7", "E"}},
+    {"Drive: torus", {"Am", "C", "Dm7", "Em7", "F", "G", "Esus", "E"}},
+    {"Finale in B minor: tunnel", {"Bm", "G", "D", "A", "Em7", "G", "F#", "B"}},
 }};
 
 const Chord& ChordAt(int bar) {
@@ -184,24 +202,31 @@ std::vector<MelodyNote> ParseMelody(std::string_view text) {
   return notes;
 }
 
-// The main theme, over Am F C G Am F G E.
-constexpr std::string_view kThemeA =
-    "A4:2 C5:2 E5:3 D5:1 | C5:2 A4:1 C5:1 F5:4 | E5:2 G5:2 E5:1 D5:1 C5:2 | D5:3 B4:1 G4:4 | "
-    "A4:2 C5:2 E5:3 A5:1 | A5:2 G5:1 F5:1 E5:2 C5:2 | D5:2 G5:2 F5:1 E5:1 D5:2 | B4:3 G#4:1 E5:4";
-// The interlude's slower tune, over Fmaj7 G Em7 Am Fmaj7 G Esus E.
-constexpr std::string_view kThemeB =
-    "E5:4 C5:2 A4:2 | D5:4 B4:2 G4:2 | G4:2 B4:2 D5:2 E5:2 | C5:4 E5:2 A5:2 | "
-    "A5:4 G5:2 E5:2 | F5:2 D5:2 B4:2 D5:2 | E5:2 A5:2 E5:2 D5:2 | B4:4 G#4:4";
-// The drive's riff, over Am G F E twice.
-constexpr std::string_view kThemeC =
-    "E4:1 A4:1 r:1 A4:1 G4:1 A4:1 C5:2 | B4:2 G4:1 D4:1 r:1 D4:1 G4:1 B4:1 | "
-    "A4:2 F4:1 C4:1 r:1 C4:1 F4:1 A4:1 | G#4:3 E4:1 B3:2 E4:2 | "
-    "E4:1 A4:1 r:1 A4:1 G4:1 A4:1 E5:2 | D5:2 B4:1 G4:1 r:1 G4:1 B4:1 D5:1 | "
-    "C5:2 A4:1 F4:1 E4:1 F4:1 A4:1 C5:1 | B4:4 G#4:2 E4:2";
-// The main theme once more, cut to seven bars so its cadence lands on the closing chord.
-constexpr std::string_view kThemeFinale =
-    "A4:2 C5:2 E5:3 D5:1 | C5:2 A4:1 C5:1 F5:4 | E5:2 G5:2 E5:1 D5:1 C5:2 | D5:3 B4:1 G4:4 | "
-    "A4:2 C5:2 E5:3 A5:1 | A5:2 G5:1 F5:1 E5:2 C5:2 | B4:3 G#4:1 E5:4";
+// The hook is two bars over Am | F: a climb to E with a turn, then a held F falling onto C. It
+// opens the intro on the celesta, carries the theme, comes back at half speed in the interlude,
+// as a riff in the drive and a tone higher in the finale.
+constexpr std::string_view kIntroTune =
+    "A4:1 C5:1 E5:2 D5:1 E5:1 G5:1 E5:1 | F5:3 E5:1 C5:4 | "
+    "A4:1 C5:1 E5:2 D5:1 E5:1 A5:1 G5:1 | E5:6 r:2 | "
+    "F5:4 E5:2 D5:2 | G5:4 E5:2 B4:2 | A5:4 G5:2 E5:2 | G#5:6 r:2";
+constexpr std::string_view kThemeTune =
+    "A4:1 C5:1 E5:2 D5:1 E5:1 G5:1 E5:1 | F5:3 E5:1 C5:4 | "
+    "G4:1 C5:1 E5:2 D5:1 E5:1 G5:1 E5:1 | D5:3 C5:1 B4:4 | "
+    "A4:1 C5:1 E5:2 D5:1 E5:1 A5:1 G5:1 | A5:3 G5:1 F5:2 E5:1 C5:1 | "
+    "D5:2 F5:2 A5:2 G5:1 F5:1 | E5:3 D5:1 B4:2 G#4:2";
+constexpr std::string_view kInterludeTune =
+    "A4:2 C5:2 E5:4 | D5:6 B4:2 | G4:2 B4:2 E5:4 | C5:6 A4:2 | "
+    "A4:2 D5:2 F5:4 | G5:3 F5:1 D5:4 | E5:2 G5:2 B5:4 | G#5:4 B4:4";
+constexpr std::string_view kDriveTune =
+    "A4:1 C5:1 E5:2 D5:1 E5:1 G5:1 E5:1 | G5:3 E5:1 C5:2 E5:2 | "
+    "D5:1 F5:1 A5:2 G5:1 A5:1 C6:1 A5:1 | B5:3 G5:1 E5:2 D5:2 | "
+    "A5:1 C6:1 A5:1 F5:1 r:1 F5:1 G5:1 A5:1 | B5:1 D6:1 B5:1 G5:1 r:1 G5:1 A5:1 B5:1 | "
+    "A5:2 B5:1 A5:1 E5:4 | G#5:3 F#5:1 E5:2 B4:2";
+// Seven bars; the eighth is the closing chord.
+constexpr std::string_view kFinaleTune =
+    "B4:1 D5:1 F#5:2 E5:1 F#5:1 A5:1 F#5:1 | G5:3 F#5:1 D5:4 | "
+    "A4:1 D5:1 F#5:2 E5:1 F#5:1 A5:1 F#5:1 | E5:3 D5:1 C#5:4 | "
+    "E5:1 G5:1 B5:2 A5:1 B5:1 D6:1 B5:1 | D6:3 C#6:1 B5:2 G5:2 | C#6:3 B5:1 A#5:2 F#5:2";
 
 // Small, fixed variations of loudness so repeated notes do not sound stamped.
 int Humanise(int velocity, std::uint32_t tick) {
@@ -210,25 +235,67 @@ int Humanise(int velocity, std::uint32_t tick) {
 }
 
 // Strong beats a little louder than the offbeats.
-int Accent(int velocity, std::uint32_t tickInBar) {
-  if (tickInBar % kBar == 0) {
+int Accent(int velocity, std::uint32_t tick) {
+  if (tick % kBar == 0) {
     return velocity + 8;
   }
-  if (tickInBar % kTicksPerQuarter == 0) {
+  if (tick % kTicksPerQuarter == 0) {
     return velocity + 3;
   }
   return velocity - 4;
 }
 
+// A sung line's loudness: each pair of bars swells to its middle and falls back, and higher notes
+// carry a little more.
+int Phrase(int velocity, std::uint32_t tick, int key) {
+  const int inPair = static_cast<int>(tick % (2 * kBar));
+  const int arc = 10 - std::abs(inPair - static_cast<int>(kBar)) * 10 / static_cast<int>(kBar);
+  return Humanise(Accent(velocity, tick), tick) + arc + (key - 72) / 3;
+}
+
+constexpr std::uint32_t kLongNote = 3 * kEighth;
+constexpr int kRestingExpression = 104;
+constexpr int kVibratoDepth = 60;
+
+// A held note swells (expression, CC 11) and gathers vibrato (modulation, CC 1) from its first
+// third on; both settle again where it ends.
+void Express(MidiTrack& track, int channel, std::uint32_t at, std::uint32_t length) {
+  constexpr std::uint32_t kSteps = 6;
+  for (std::uint32_t i = 0; i < kSteps; ++i) {
+    track.Control(at + length * i / kSteps, channel, 11,
+                  kRestingExpression - 12 + static_cast<int>(i) * 28 / static_cast<int>(kSteps));
+  }
+  for (std::uint32_t i = 1; i <= 4; ++i) {
+    track.Control(at + length / 3 + length / 2 * i / 4, channel, 1,
+                  kVibratoDepth * static_cast<int>(i) / 4);
+  }
+  track.Control(at + length, channel, 1, 0);
+  track.Control(at + length, channel, 11, kRestingExpression);
+}
+
 void PlayMelody(MidiTrack& track, int channel, std::uint32_t start, std::string_view text,
                 int transpose, int velocity, double legato) {
+  track.Control(start, channel, 11, kRestingExpression);
   for (const MelodyNote& note : ParseMelody(text)) {
     if (note.key == 0) {
       continue;
     }
+    const std::uint32_t at = start + note.start;
     const auto length = static_cast<std::uint32_t>(note.length * legato);
-    track.Note(start + note.start, channel, note.key + transpose,
-               Humanise(Accent(velocity, note.start), start + note.start), length);
+    const int key = note.key + transpose;
+    if (note.length >= kLongNote) {
+      Express(track, channel, at, length);
+    }
+    track.Note(at, channel, key, Phrase(velocity, at, key), length);
+  }
+}
+
+// Expression ramping from one value to another over bars [from, to), an eighth a step.
+void Swell(MidiTrack& track, int channel, int from, int to, int start, int end) {
+  const std::uint32_t steps = static_cast<std::uint32_t>(to - from) * 8;
+  for (std::uint32_t i = 0; i <= steps; ++i) {
+    track.Control(BarTick(from) + i * kEighth, channel, 11,
+                  start + (end - start) * static_cast<int>(i) / static_cast<int>(steps));
   }
 }
 
@@ -246,20 +313,18 @@ void PlayBass(MidiTrack& track, int bar, const std::vector<Hit>& hits, int veloc
     const std::uint32_t at = BarTick(bar) + static_cast<std::uint32_t>(hit.position) * kEighth;
     const auto length =
         static_cast<std::uint32_t>(static_cast<double>(hit.length * kEighth) * legato);
-    track.Note(at, kBass, chord.bass + hit.interval,
-               Humanise(Accent(velocity, at - BarTick(bar)), at), length);
+    track.Note(at, kBass, chord.bass + hit.interval, Humanise(Accent(velocity, at), at), length);
   }
 }
 
 void PlayChord(MidiTrack& track, int channel, int bar, const std::vector<Hit>& hits, int velocity,
-               double legato, int transpose = 0) {
+               double legato) {
   for (const Hit& hit : hits) {
     const std::uint32_t at = BarTick(bar) + static_cast<std::uint32_t>(hit.position) * kEighth;
     const auto length =
         static_cast<std::uint32_t>(static_cast<double>(hit.length * kEighth) * legato);
     for (const int key : Tones(ChordAt(bar))) {
-      track.Note(at, channel, key + transpose, Humanise(Accent(velocity, at - BarTick(bar)), at),
-                 length);
+      track.Note(at, channel, key, Humanise(Accent(velocity, at), at), length);
     }
   }
 }
@@ -274,7 +339,7 @@ void PlayArpeggio(MidiTrack& track, int bar, int steps, const std::vector<int>& 
     const int index = pattern[static_cast<std::size_t>(i) % pattern.size()];
     const std::uint32_t at = BarTick(bar) + static_cast<std::uint32_t>(i) * step;
     track.Note(at, kArp, tones[static_cast<std::size_t>(index) % tones.size()] + transpose,
-               Humanise(Accent(velocity, at - BarTick(bar)), at), step * 9 / 10);
+               Humanise(Accent(velocity, at), at), step * 9 / 10);
   }
 }
 
@@ -322,70 +387,81 @@ MidiTrack Conductor(std::uint32_t end) {
   for (std::size_t i = 0; i < kSections.size(); ++i) {
     track.Marker(BarTick(static_cast<int>(i) * kSectionBars), std::string(kSections[i].marker));
   }
-  track.Marker(BarTick(39), "Closing chord");
+  track.Tempo(BarTick(kClosingBar - 1) + 2 * kQuarter, kSlowerTempo);
+  track.Tempo(BarTick(kClosingBar - 1) + 3 * kQuarter, kSlowestTempo);
+  track.Marker(BarTick(kClosingBar), "Closing chord");
   track.EndAt(end);
   return track;
 }
 
 MidiTrack Lead(std::uint32_t end) {
   MidiTrack track("Lead");
-  Settings(track, 0, kLead, kSquareLead, 92, 64, 50);
-  // Silent through the intro; each later section brings its own voice.
-  track.Program(BarTick(8), kLead, kSquareLead);
-  PlayMelody(track, kLead, BarTick(8), kThemeA, 0, 92, 0.9);
-  track.Program(BarTick(16), kLead, kVibraphone);
-  track.Control(BarTick(16), kLead, 7, 110);
-  PlayMelody(track, kLead, BarTick(16), kThemeB, 0, 88, 1.0);
-  track.Program(BarTick(24), kLead, kSawLead);
-  track.Control(BarTick(24), kLead, 7, 84);
-  PlayMelody(track, kLead, BarTick(24), kThemeC, 12, 96, 0.8);
-  // The finale's brass takes the theme a whole tone up; a saw an octave below thickens it.
-  track.Program(BarTick(32), kLead, kBrass);
-  track.Control(BarTick(32), kLead, 7, 104);
-  PlayMelody(track, kLead, BarTick(32), kThemeFinale, 2, 100, 0.92);
-  track.Note(BarTick(39), kLead, 71, 104, end - BarTick(39) - kSixteenth);
+  Settings(track, 0, kLead, kCelesta, 127, 58, 70);
+  PlayMelody(track, kLead, 0, kIntroTune, 0, 100, 0.95);
+  Settings(track, BarTick(8), kLead, kSquareLead, 104, 64, 50);
+  PlayMelody(track, kLead, BarTick(8), kThemeTune, 0, 92, 0.9);
+  Settings(track, BarTick(16), kLead, kVibraphone, 127, 64, 70);
+  PlayMelody(track, kLead, BarTick(16), kInterludeTune, 0, 100, 1.0);
+  Settings(track, BarTick(24), kLead, kCharang, 110, 64, 40);
+  PlayMelody(track, kLead, BarTick(24), kDriveTune, -12, 96, 0.8);
+  // The finale's brass carries the tune; a synth lead an octave below thickens it.
+  Settings(track, BarTick(32), kLead, kBrass, 104, 60, 50);
+  PlayMelody(track, kLead, BarTick(32), kFinaleTune, 0, 100, 0.92);
+  track.Note(BarTick(kClosingBar), kLead, 71, 108, kClosingLength);
   track.EndAt(end);
   return track;
 }
 
 MidiTrack Double(std::uint32_t end) {
   MidiTrack track("Lead double");
-  Settings(track, 0, kDouble, kSawLead, 64, 84, 60);
-  PlayMelody(track, kDouble, BarTick(32), kThemeFinale, 2 - 12, 84, 0.85);
-  track.Note(BarTick(39), kDouble, 59, 88, end - BarTick(39) - kSixteenth);
+  Settings(track, 0, kDouble, kCharang, 64, 84, 50);
+  PlayMelody(track, kDouble, BarTick(32), kFinaleTune, -12, 84, 0.85);
+  track.Note(BarTick(kClosingBar), kDouble, 59, 90, kClosingLength);
   track.EndAt(end);
   return track;
 }
 
 MidiTrack Chords(std::uint32_t end) {
   MidiTrack track("Chords");
-  Settings(track, 0, kChords, kWarmPad, 96, 44, 80);
-  // The pad swells in over the first two bars.
-  for (int i = 0; i <= 16; ++i) {
-    track.Control(static_cast<std::uint32_t>(i) * kBar / 8, kChords, 11, 40 + i * 87 / 16);
-  }
   const std::vector<Hit> whole{{0, 8}};
+  Settings(track, 0, kChords, kHaloPad, 84, 44, 80);
+  Swell(track, kChords, 0, 2, 60, 120);
   for (int bar = 0; bar < 8; ++bar) {
-    PlayChord(track, kChords, bar, whole, 70, 0.99);
+    PlayChord(track, kChords, bar, whole, 80, 0.99);
   }
   Settings(track, BarTick(8), kChords, kElectricPiano, 84, 44, 50);
+  track.Control(BarTick(8), kChords, 11, 112);
   const std::vector<Hit> comp{{0, 2}, {3, 1}, {4, 2}, {6, 1}, {7, 1}};
   for (int bar = 8; bar < 16; ++bar) {
     PlayChord(track, kChords, bar, comp, 74, 0.85);
   }
-  Settings(track, BarTick(16), kChords, kWarmPad, 92, 44, 90);
+  Settings(track, BarTick(16), kChords, kChoirPad, 70, 44, 90);
+  for (int pair = 16; pair < 24; pair += 2) {
+    Swell(track, kChords, pair, pair + 1, 84, 120);
+    Swell(track, kChords, pair + 1, pair + 2, 120, 96);
+  }
   for (int bar = 16; bar < 24; ++bar) {
-    PlayChord(track, kChords, bar, whole, 72, 0.99);
+    PlayChord(track, kChords, bar, whole, 78, 0.99);
   }
-  Settings(track, BarTick(24), kChords, kStrings, 90, 40, 70);
+  Settings(track, BarTick(24), kChords, kStrings, 80, 40, 70);
+  track.Control(BarTick(24), kChords, 11, 112);
   const std::vector<Hit> halves{{0, 4}, {4, 4}};
-  for (int bar = 24; bar < 39; ++bar) {
-    PlayChord(track, kChords, bar, bar < 32 ? halves : whole, bar < 32 ? 76 : 84, 0.97);
+  for (int bar = 24; bar < 32; ++bar) {
+    PlayChord(track, kChords, bar, halves, 76, 0.97);
   }
-  // The closing chord rings on past its bar, with the octave above.
+  // A choir under the finale's brass; the strings' samples carry a little DC, which would add up
+  // with the brass's.
+  Settings(track, BarTick(32), kChords, kChoir, 100, 40, 70);
+  for (int bar = 32; bar < kClosingBar; ++bar) {
+    PlayChord(track, kChords, bar, whole, 84, 0.97);
+  }
+  // The closing chord, with the octave above, short enough to die away before the cut; the
+  // strings let go sooner than the choir.
+  track.Program(BarTick(kClosingBar), kChords, kStrings);
+  track.Control(BarTick(kClosingBar), kChords, 91, 40);
   for (const int key : Tones(FindChord("B"))) {
-    track.Note(BarTick(39), kChords, key, 90, end - BarTick(39) - kSixteenth);
-    track.Note(BarTick(39), kChords, key + 12, 76, end - BarTick(39) - kSixteenth);
+    track.Note(BarTick(kClosingBar), kChords, key, 96, kClosingLength);
+    track.Note(BarTick(kClosingBar), kChords, key + 12, 84, kClosingLength);
   }
   track.EndAt(end);
   return track;
@@ -394,80 +470,80 @@ MidiTrack Chords(std::uint32_t end) {
 MidiTrack Bass(std::uint32_t end) {
   MidiTrack track("Bass");
   Settings(track, 0, kBass, kSynthBass, 100, 64, 20);
-  for (int bar = 4; bar < 8; ++bar) {
-    PlayBass(track, bar, {{0, 6}, {6, 2, 12}}, 80, 0.95);
+  for (int bar = 2; bar < 8; ++bar) {
+    PlayBass(track, bar, {{0, 6}, {6, 2, 12}}, bar < 4 ? 72 : 84, 0.95);
   }
   const std::vector<Hit> groove{{0, 2}, {2, 1}, {3, 1, 12}, {5, 1}, {6, 1, 7}, {7, 1}};
   for (int bar = 8; bar < 16; ++bar) {
     PlayBass(track, bar, groove, 96, 0.85);
   }
-  Settings(track, BarTick(16), kBass, kFingerBass, 104, 64, 30);
+  Settings(track, BarTick(16), kBass, kFingerBass, 80, 64, 30);
   for (int bar = 16; bar < 24; ++bar) {
-    PlayBass(track, bar, {{0, 3}, {3, 1}, {4, 3, 7}, {7, 1, 12}}, 90, 0.9);
+    PlayBass(track, bar, {{0, 3}, {3, 1}, {4, 3, 7}, {7, 1, 12}}, 92, 0.9);
   }
-  Settings(track, BarTick(24), kBass, kSynthBass, 100, 64, 20);
+  Settings(track, BarTick(24), kBass, kSynthBass, 88, 64, 20);
   std::vector<Hit> pulse;
   pulse.reserve(8);
   for (int i = 0; i < 8; ++i) {
     pulse.push_back({i, 1, i % 4 == 2 ? 12 : 0});
   }
   for (int bar = 24; bar < 32; ++bar) {
-    PlayBass(track, bar, pulse, 98, 0.7);
+    PlayBass(track, bar, pulse, 94, 0.7);
   }
   const std::vector<Hit> finale{{0, 1}, {1, 1},     {2, 1, 12}, {3, 1},
                                 {4, 1}, {5, 1, 12}, {6, 1, 7},  {7, 1, 12}};
-  for (int bar = 32; bar < 39; ++bar) {
-    PlayBass(track, bar, finale, 102, 0.8);
+  for (int bar = 32; bar < kClosingBar; ++bar) {
+    PlayBass(track, bar, finale, 100, 0.8);
   }
-  track.Note(BarTick(39), kBass, FindChord("B").bass - 12, 110, end - BarTick(39) - kSixteenth);
+  track.Note(BarTick(kClosingBar), kBass, FindChord("B").bass - 12, 112, kClosingLength);
   track.EndAt(end);
   return track;
 }
 
 MidiTrack Arpeggio(std::uint32_t end) {
   MidiTrack track("Arpeggio");
-  Settings(track, 0, kArp, kCelesta, 80, 92, 90);
-  for (int i = 0; i <= 16; ++i) {
-    track.Control(static_cast<std::uint32_t>(i) * kBar / 8, kArp, 11, 50 + i * 77 / 16);
-  }
+  Settings(track, 0, kArp, kHarp, 104, 88, 80);
   const std::vector<int> rising{0, 1, 2, 3, 1, 2, 3, 2};
   for (int bar = 0; bar < 8; ++bar) {
-    PlayArpeggio(track, bar, 8, rising, 12, 76);
+    PlayArpeggio(track, bar, 8, rising, 0, 70);
   }
-  Settings(track, BarTick(16), kArp, kHarp, 90, 88, 90);
+  Settings(track, BarTick(16), kArp, kCelesta, 84, 88, 90);
   const std::vector<int> flowing{0, 1, 2, 3, 2, 1, 2, 3, 1, 2, 3, 2};
   for (int bar = 16; bar < 24; ++bar) {
-    PlayArpeggio(track, bar, 12, flowing, 0, 70);
+    PlayArpeggio(track, bar, 12, flowing, 12, 66);
   }
   Settings(track, BarTick(24), kArp, kBrightPiano, 72, 96, 60);
   const std::vector<int> running{0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 3, 2, 1, 2};
   for (int bar = 24; bar < 32; ++bar) {
     PlayArpeggio(track, bar, 16, running, 12, 66);
   }
-  Settings(track, BarTick(32), kArp, kCelesta, 84, 92, 90);
-  for (int bar = 32; bar < 39; ++bar) {
+  Settings(track, BarTick(32), kArp, kCelesta, 84, 92, 80);
+  for (int bar = 32; bar < kClosingBar; ++bar) {
     PlayArpeggio(track, bar, 16, running, 12, 72);
-  }
-  // A last run up the closing chord.
-  const std::vector<int> finalRun{59, 63, 66, 71, 75, 78, 83};
-  for (std::size_t i = 0; i < finalRun.size(); ++i) {
-    const std::uint32_t at = BarTick(39) + static_cast<std::uint32_t>(i) * kSixteenth;
-    track.Note(at, kArp, finalRun[i] + 12, 70 + static_cast<int>(i) * 3,
-               i + 1 == finalRun.size() ? end - at - kSixteenth : kSixteenth);
   }
   track.EndAt(end);
   return track;
 }
 
+// Every scene change is heard coming: a fill over the last two beats before it and a crash on
+// its first beat.
 MidiTrack Drums(std::uint32_t end) {
   MidiTrack track("Drums");
-  track.Control(0, kDrums, 7, 108);
+  track.Control(0, kDrums, 7, 92);
   track.Control(0, kDrums, 91, 40);
-  // Intro: a heartbeat, then a snare roll into the theme.
-  for (int bar = 4; bar < 7; ++bar) {
-    PlayDrums(track, bar, {{kKick, "o.......o......."}, {kPedalHat, "..o...o...o...o."}});
+  // Intro: a heartbeat, then a side stick and soft hats, then a snare roll into the theme.
+  for (int bar = 2; bar < 4; ++bar) {
+    PlayDrums(track, bar, {{kKick, "x.......x......."}, {kPedalHat, "..o...o...o...o."}});
   }
-  PlayDrums(track, 7, {{kKick, "o.......o......."}, {kSnare, "........o.o.x.xX"}});
+  for (int bar = 4; bar < 7; ++bar) {
+    PlayDrums(track, bar,
+              {{kKick, "x.......x.....o."},
+               {kSideStick, "....x.......x..."},
+               {kClosedHat, "o.o.o.o.o.o.o.o."}});
+  }
+  PlayDrums(
+      track, 7,
+      {{kKick, "x.......x......."}, {kSnare, "........o.o.xxxX"}, {kFloorTom, "..............xX"}});
 
   // Theme: a backbeat with an open hat at the end of each bar.
   for (int bar = 8; bar < 16; ++bar) {
@@ -479,7 +555,10 @@ MidiTrack Drums(std::uint32_t end) {
       lines.push_back({kCrash, "X..............."});
     }
     if (bar == 15) {
-      lines[1] = {kSnare, "....X.......x.xX"};
+      lines = {{kKick, "X.....x.x......."},
+               {kSnare, "....X...x.xoxxxX"},
+               {kHighTom, "..........x....."},
+               {kFloorTom, "..............xX"}};
     }
     PlayDrums(track, bar, lines);
   }
@@ -489,12 +568,19 @@ MidiTrack Drums(std::uint32_t end) {
     std::vector<DrumLine> lines{
         {kKick, "X.........x....."}, {kSideStick, "........x......."}, {kRide, "x...x...x...x.o."}};
     if (bar == 16) {
-      lines.push_back({kCrash, "o..............."});
+      lines.push_back({kCrash, "X..............."});
+    }
+    if (bar == 20) {
+      lines.push_back({kCrash2, "x..............."});
     }
     if (bar == 23) {
-      lines.push_back({kSnare, "............x.xX"});
+      lines = {{kKick, "X.........x....."},
+               {kSideStick, "........x......."},
+               {kHighTom, "........o.x....."},
+               {kMidTom, "............x.x."},
+               {kFloorTom, ".............x.X"}};
     }
-    PlayDrums(track, bar, lines, -8);
+    PlayDrums(track, bar, lines, -6);
   }
 
   // Drive: four on the floor with running hats.
@@ -507,17 +593,15 @@ MidiTrack Drums(std::uint32_t end) {
       lines.push_back({kCrash, "X..............."});
     }
     if (bar == 31) {
-      lines = {{kKick, "X...x...X......."},
-               {kClap, "....X..........."},
-               {kHighTom, "........x.x....."},
-               {kMidTom, "............x..."},
-               {kFloorTom, "..............xX"}};
+      lines = {{kKick, "X...x...X...X..."},   {kClap, "....X..........."},
+               {kSnare, "........x.x.x.xX"},  {kHighTom, "........x.x....."},
+               {kMidTom, "............x.x."}, {kFloorTom, ".............x.X"}};
     }
     PlayDrums(track, bar, lines);
   }
 
-  // Finale: everything at once, a crash every other bar, a tom run into the last chord.
-  for (int bar = 32; bar < 39; ++bar) {
+  // Finale: everything at once, a crash every other bar, and a fill over the slowing last bar.
+  for (int bar = 32; bar < kClosingBar; ++bar) {
     std::vector<DrumLine> lines{{kKick, "X.....x.X.x....."},
                                 {kSnare, "....X.......X..."},
                                 {kClap, "....x.......x..."},
@@ -525,16 +609,16 @@ MidiTrack Drums(std::uint32_t end) {
     if (bar % 2 == 0) {
       lines.push_back({kCrash, "X..............."});
     }
-    if (bar == 38) {
+    if (bar == kClosingBar - 1) {
       lines = {{kKick, "X.....x.X......."},
-               {kSnare, "....X...x.x....."},
-               {kHighTom, "............x.x."},
-               {kMidTom, ".............x.x"},
-               {kFloorTom, "..............XX"}};
+               {kSnare, "....X...x.x.xxxX"},
+               {kHighTom, "........x.x....."},
+               {kMidTom, "............x.x."},
+               {kFloorTom, ".............xXX"}};
     }
-    PlayDrums(track, bar, lines, 6);
+    PlayDrums(track, bar, lines, 4);
   }
-  PlayDrums(track, 39, {{kKick, "X..............."}, {kCrash, "X..............."}}, 9);
+  PlayDrums(track, kClosingBar, {{kKick, "X..............."}, {kSplash, "X..............."}}, 6);
   track.EndAt(end);
   return track;
 }
@@ -542,8 +626,7 @@ MidiTrack Drums(std::uint32_t end) {
 }  // namespace
 
 std::vector<std::uint8_t> MakeMusic() {
-  // The closing chord rings for a bar and three beats.
-  const std::uint32_t end = BarTick(39) + kBar + 3 * kTicksPerQuarter;
+  const std::uint32_t end = BarTick(kClosingBar) + kClosingLength;
   std::vector<MidiTrack> tracks;
   tracks.push_back(Conductor(end));
   tracks.push_back(Lead(end));
