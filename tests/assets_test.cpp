@@ -362,6 +362,10 @@ TEST(AssetsTest, LastPlateIsCentredOnTheFrameJustBeforeTheDemoEnds) {
   const Picture contents = Load("contents.bmp");
   const std::vector<Plate> plates = Plates(contents);
   ASSERT_FALSE(plates.empty());
+  for (const Plate& plate : plates) {
+    EXPECT_LE(plate.last - plate.first + 1, 200)
+        << "the plate from row " << plate.first << " is never seen whole";
+  }
   const Plate& last = plates.back();
   // Nothing drawn below THE END's plate.
   for (int y = last.last + 1; y < contents.height(); ++y) {

@@ -46,7 +46,7 @@ struct Panel {
   double bottom;
 };
 
-constexpr Panel kPanels[] = {{14, 150}, {1030, 1280}, {1310, 1440}, {1506, 1606}};
+constexpr Panel kPanels[] = {{14, 150}, {1030, 1224}, {1290, 1420}, {1506, 1606}};
 
 const std::vector<Caption>& Captions() {
   static const std::vector<Caption> captions{
@@ -75,16 +75,17 @@ const std::vector<Caption>& Captions() {
       {"SHOWN IN", 22, 928, kDeepRose, 2},
       {"216 COLOURS, 4 x 4 DITHER", 15, 964, kDeepSky, 0.5},
 
-      {"GREETINGS TO", 24, 1078, kGold, 2},
-      {"THE COPPER HERONS", 16, 1112, kSky, 0.5},
-      {"NINE SLOW OWLS", 16, 1140, kSky, 0.5},
-      {"KITE AND KETTLE", 16, 1168, kSky, 0.5},
-      {"VELVET RASTER CLUB", 16, 1196, kSky, 0.5},
-      {"MARROW LANTERN", 16, 1224, kSky, 0.5},
-      {"TIDY GLITCH SOCIETY", 16, 1252, kSky, 0.5},
+      // Friends of our own invention; a plate lower than the frame, so it is seen whole.
+      {"GREETINGS TO", 22, 1066, kGold, 2},
+      {"THE COPPER HERONS", 15, 1092, kSky, 0.5},
+      {"NINE SLOW OWLS", 15, 1115, kSky, 0.5},
+      {"KITE AND KETTLE", 15, 1138, kSky, 0.5},
+      {"VELVET RASTER CLUB", 15, 1161, kSky, 0.5},
+      {"MARROW LANTERN", 15, 1184, kSky, 0.5},
+      {"TIDY GLITCH SOCIETY", 15, 1207, kSky, 0.5},
 
-      {"THANKS FOR", 30, 1364, kGold, 2},
-      {"WATCHING", 30, 1410, kGold, 2},
+      {"THANKS FOR", 30, 1344, kGold, 2},
+      {"WATCHING", 30, 1390, kGold, 2},
 
       {"THE END", 40, 1571, kGold, 4},
   };
@@ -94,7 +95,7 @@ const std::vector<Caption>& Captions() {
 // Small diamonds between the credit blocks.
 double Ornaments(double x, double y) {
   double best = -1e9;
-  for (const double cy : {186.0, 456.0, 600.0, 744.0, 888.0, 998.0, 1473.0}) {
+  for (const double cy : {186.0, 456.0, 600.0, 744.0, 888.0, 998.0, 1257.0, 1463.0}) {
     for (int i = -1; i <= 1; ++i) {
       const double cx = 160 + i * 22.0;
       const double r = i == 0 ? 6.0 : 4.0;
