@@ -39,8 +39,9 @@ struct Caption {
 };
 
 // Panels behind the title, the greetings, the thanks and THE END: a dark plate with a hard
-// bright rim. THE END's plate is centred on row 1556, which rises to the middle of the frame
-// 15.56 s into the tunnel, a few tenths of a second before the demo ends.
+// bright rim. The picture rises a row a frame from row 200 of the frame, so THE END's plate
+// (rows 1506 to 1605) is centred on the tunnel's frame 1656, 84.6 s into the demo, and still
+// whole on its last frame, 1699.
 struct Panel {
   double top;
   double bottom;
