@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/sequencer.h"
 #include "tests/asset_files.h"
@@ -271,6 +273,117 @@ TEST(AssetsTest, CreditsAreMostlyPureWhiteWithNoNearWhiteFringes) {
   // Something to see from the first rows to the last, so the rise is never empty for long.
   EXPECT_LT(firstInk, 40);
   EXPECT_GT(lastInk, contents.height() - 80);
+}
+
+// Dark plates behind some of the credits: rows holding a run of at least 240 drawn pixels.
+// Nothing else in the picture is that wide.
+struct Plate {
+  int first;  // rows
+  int last;
+  std::vector<std::pair<int, int>> runs;  // per row, the run's columns [begin, end)
+};
+
+std::vector<Plate> Plates(const Picture& contents) {
+  std::vector<Plate> plates;
+  for (int y = 0; y < contents.height(); ++y) {
+    std::pair<int, int> widest{0, 0};
+    for (int x = 0; x < contents.width();) {
+      const auto white = [&](int at) {
+        const auto& p = contents.at(at, y);
+        return p.r == 255 && p.g == 255 && p.b == 255;
+      };
+      int end = x;
+      while (end < contents.width() && !white(end)) {
+        ++end;
+      }
+      if (end - x > widest.second - widest.first) {
+        widest = {x, end};
+      }
+      x = end + 1;
+    }
+    if (widest.second - widest.first < 240) {
+      continue;
+    }
+    if (plates.empty() || plates.back().last != y - 1) {
+      plates.push_back({y, y, {}});
+    }
+    plates.back().last = y;
+    plates.back().runs.push_back(widest);
+  }
+  return plates;
+}
+
+// WCAG contrast ratio of an sRGB colour against white.
+double ContrastWithWhite(const asset_files::Pixel& p) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const double luminance = 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+  return 1.05 / (luminance + 0.05);
+}
+
+TEST(AssetsTest, CreditsOffThePlatesKeepAContrastOfFourAndAHalfAgainstWhite) {
+  // The tunnel behind the credits is nearly white; lines on a dark plate read on anything.
+  const Picture contents = Load("contents.bmp");
+  const std::vector<Plate> plates = Plates(contents);
+  ASSERT_GE(plates.size(), 2u);
+  std::vector<std::pair<int, int>> plateRun(static_cast<std::size_t>(contents.height()), {0, 0});
+  for (const Plate& plate : plates) {
+    for (int y = plate.first; y <= plate.last; ++y) {
+      plateRun[static_cast<std::size_t>(y)] = plate.runs[static_cast<std::size_t>(y - plate.first)];
+    }
+  }
+  int weak = 0;
+  double weakest = 21;
+  for (int y = 0; y < contents.height(); ++y) {
+    const auto [begin, end] = plateRun[static_cast<std::size_t>(y)];
+    for (int x = 0; x < contents.width(); ++x) {
+      const auto& p = contents.at(x, y);
+      if ((p.r == 255 && p.g == 255 && p.b == 255) || (x >= begin && x < end)) {
+        continue;
+      }
+      const double contrast = ContrastWithWhite(p);
+      weakest = std::min(weakest, contrast);
+      weak += contrast < 4.5;
+    }
+  }
+  EXPECT_EQ(weak, 0) << "pixels off the plates below 4.5:1 against white; weakest " << weakest;
+  // The measure itself: grey 118 is the lightest grey that passes, black gives 21 to 1.
+  EXPECT_NEAR(ContrastWithWhite({118, 118, 118}), 4.54, 0.01);
+  EXPECT_NEAR(ContrastWithWhite({0, 0, 0}), 21.0, 1e-9);
+}
+
+TEST(AssetsTest, LastPlateIsCentredOnTheFrameJustBeforeTheDemoEnds) {
+  // The tunnel's first frame is shown 68.04 s into the demo (four scenes of 17 s, each closed by
+  // a black frame) and it draws 1700 frames at 100 a second. Frame k draws the picture's top row
+  // at frame row 200 - k.
+  constexpr double kTunnelStart = 68.04;
+  constexpr int kTunnelFrames = 1700;
+  const Picture contents = Load("contents.bmp");
+  const std::vector<Plate> plates = Plates(contents);
+  ASSERT_FALSE(plates.empty());
+  for (const Plate& plate : plates) {
+    EXPECT_LE(plate.last - plate.first + 1, 200)
+        << "the plate from row " << plate.first << " is never seen whole";
+  }
+  const Plate& last = plates.back();
+  // Nothing drawn below THE END's plate.
+  for (int y = last.last + 1; y < contents.height(); ++y) {
+    for (int x = 0; x < contents.width(); ++x) {
+      const auto& p = contents.at(x, y);
+      ASSERT_TRUE(p.r == 255 && p.g == 255 && p.b == 255) << x << "," << y;
+    }
+  }
+  // Centred when its rows first + y and last + y sit evenly about the frame's middle.
+  const double centredFrame = 200 - (200.0 - last.first - last.last - 1) / 2;
+  const double centredAt = kTunnelStart + centredFrame / 100;
+  // Ten rows either way stay within 84.0 to 84.8 s.
+  EXPECT_GE(centredAt, 84.1) << "rows " << last.first << " to " << last.last;
+  EXPECT_LE(centredAt, 84.7) << "rows " << last.first << " to " << last.last;
+  // Still whole on the frame when the demo ends.
+  EXPECT_GE(last.first + 200 - (kTunnelFrames - 1), 0);
+  EXPECT_LE(last.last + 200 - (kTunnelFrames - 1), 199);
 }
 
 class MusicTest : public ::testing::Test {

@@ -143,14 +143,14 @@ TEST_F(FrameGuardTest, Bump) {
     actual.push_back(pair.Frame([t](CBumpEffect& e, CDisplay* d) { e.DrawFrame(d, t); }));
   }
   Check(actual, {
-                    {0x8bd79b7b65266953ULL, 0x0753e2b31dd048e1ULL},
-                    {0x45d7073cc6e08a54ULL, 0x593470d50aa4a4ebULL},
-                    {0x806040dd49c98691ULL, 0x1bb2e5d6905cdcb7ULL},
-                    {0x33a7f5243026cc56ULL, 0xe614d95b565a7075ULL},
-                    {0x2f648c7865e69c91ULL, 0xcd89ee8b122a994eULL},
-                    {0x6a13982ee67a2953ULL, 0xc1fb6186584f6dc8ULL},
-                    {0x8bd79b7b65266953ULL, 0x0753e2b31dd048e1ULL},
-                    {0xf83aa84f89ac35dcULL, 0x1d52205dbf2024ceULL},
+                    {0x1be931c0a4de91b7ULL, 0xff90910c93938908ULL},
+                    {0xd3dfe5502ebb8e7fULL, 0x3b40cce4341d7430ULL},
+                    {0x863197a3c5bdfbe5ULL, 0x33563eb71b020985ULL},
+                    {0x930135879b1a705bULL, 0x0c437bebbfc7e067ULL},
+                    {0x48a5410e2038abb8ULL, 0xca1546e726e3eba4ULL},
+                    {0xa250a78cac629062ULL, 0x778d3b5c49efd6d9ULL},
+                    {0x1be931c0a4de91b7ULL, 0xff90910c93938908ULL},
+                    {0x2d3889e969802abcULL, 0xc451b1dcfbc62bfeULL},
                 });
 }
 
@@ -213,7 +213,7 @@ TEST_F(FrameGuardTest, Tunnel) {
   ASSERT_GT(pair.first->spriteImage->width, 0) << "contents.bmp not loaded";
   std::vector<FrameHashes> actual;
   // The uptime in seconds and the picture's row: below the frame, rising into it, over it, and
-  // mostly gone above it; t = 0 and 1 give negative angle sums.
+  // mostly gone above it with its last plate on the frame; t = 0 and 1 give negative angle sums.
   struct Step {
     double t;
     int spriteY;
@@ -229,10 +229,10 @@ TEST_F(FrameGuardTest, Tunnel) {
                     {0xa3b766845f5bf619ULL, 0x45746b397b215ff5ULL},
                     {0x0f3febcaf6a55814ULL, 0x373c7fd13f867db7ULL},
                     {0x5c0f2a3a592f6378ULL, 0xf50bdead923ff774ULL},
-                    {0xa999d93f8afc36b3ULL, 0xf15045f5bfa4a43dULL},
-                    {0xbce7c3eb7e8275a5ULL, 0xb92d485a2b527e87ULL},
-                    {0x432b0948c2a75d1cULL, 0x1b208823dfd4f0ccULL},
-                    {0x99130feaf60bc22fULL, 0x8f4a670568010f1aULL},
+                    {0xbb8f377452d256e1ULL, 0x1463080721cdbf56ULL},
+                    {0x15d5e2526eaa7ebaULL, 0xa550a94eb4b20831ULL},
+                    {0xa08b69fe77de6adfULL, 0x7e676a34d1822a51ULL},
+                    {0x84bf020c2027f306ULL, 0xe1f7eeb30bba70a0ULL},
                 });
 }
 

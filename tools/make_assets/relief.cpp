@@ -150,8 +150,8 @@ Picture MakeMap(const Relief& relief) {
       const double fx = x / static_cast<double>(kReliefWidth - 1);
       const double fy = y / static_cast<double>(kReliefHeight - 1);
       // Steel floor, lentils catching a little more colour.
-      const Rgb floorLow = MakeRgb(70 + 20 * fy, 86 + 12 * fx, 118 + 20 * fx);
-      const Rgb floorHigh = MakeRgb(150 + 20 * fy, 166, 196 + 20 * fx);
+      const Rgb floorLow = MakeRgb(118 + 20 * fy, 134 + 12 * fx, 164 + 20 * fx);
+      const Rgb floorHigh = MakeRgb(178 + 20 * fy, 194, 222 + 20 * fx);
       Rgb c = Mix(floorLow, floorHigh, relief.tread.at(x, y));
 
       // Bronze bars with dark carving.
@@ -161,16 +161,16 @@ Picture MakeMap(const Relief& relief) {
         Rgb bronze = MakeRgb(150 + 60 * shine, 92 + 40 * shine, 44 + 20 * shine);
         const Rgb rim = MakeRgb(215, 150, 80);
         bronze = Mix(rim, bronze, SmoothStep(0, 4, strip));
-        c = Mix(bronze, MakeRgb(56, 30, 18), SmoothStep(-0.5, 1.0, relief.carving.at(x, y)));
+        c = Mix(bronze, MakeRgb(92, 56, 34), SmoothStep(-0.5, 1.0, relief.carving.at(x, y)));
       }
 
       // The panel: deep blue drifting to violet, a pale rim on its bevel, a dark groove.
       const double plate = relief.plate.at(x, y);
       if (plate > 0) {
-        Rgb face = MakeRgb(34 + 80 * fx, 72 - 20 * fx + 30 * fy, 176 - 10 * fy);
+        Rgb face = MakeRgb(64 + 80 * fx, 104 - 20 * fx + 30 * fy, 214 - 10 * fy);
         const Rgb rim = MakeRgb(110, 160, 235);
         face = Mix(rim, face, SmoothStep(0, 5, plate));
-        c = Mix(face, MakeRgb(18, 24, 70), SmoothStep(-0.5, 1.5, relief.groove.at(x, y)));
+        c = Mix(face, MakeRgb(40, 50, 116), SmoothStep(-0.5, 1.5, relief.groove.at(x, y)));
       }
 
       // Gold lettering, lighter at the top, deeper on its bevel.
