@@ -1,0 +1,23 @@
+// The signals that end a tool from outside (Ctrl+C, kill, a closed terminal), caught so that the
+// tool can stop at a clean point, remove what it had not finished, and then end by the signal.
+#pragma once
+
+#include <sys/types.h>
+
+namespace tools {
+
+// Catches SIGINT, SIGTERM and SIGHUP from now on. System calls they interrupt are not restarted.
+void CatchEndingSignals();
+
+// The signal that asked the tool to end, or 0.
+int EndingSignal();
+
+// A child process that the signal is passed on to, so that a wait on it or a write to it ends too;
+// 0 for none.
+void PassSignalTo(pid_t child);
+
+// Ends the process by the caught signal, as if it had never been caught. Returns only when no
+// signal was caught.
+void EndBySignal();
+
+}  // namespace tools
