@@ -249,9 +249,22 @@ bool Finish(tools::ChildProcess& child) {
   return succeeded;
 }
 
-void ShowLog(const fs::path& log) {
+// Reports an ffmpeg step that failed. A full disk is named as such, since ffmpeg's own words
+// could not be written either.
+int EncoderFailed(const char* step, const tools::ChildProcess& child, const fs::path& work,
+                  const fs::path& log) {
+  std::error_code error;
+  const fs::space_info space = fs::space(work, error);
+  constexpr std::uintmax_t kFrameBytes = std::uintmax_t{kWidth} * kHeight * 3;
+  if (!error && space.available < kFrameBytes) {
+    std::fprintf(stderr, "ordinel-capture: ffmpeg %s while %s: no space left in %s\n",
+                 child.Ending().c_str(), step, work.parent_path().c_str());
+    return kExitUsage;
+  }
+  std::fprintf(stderr, "ordinel-capture: ffmpeg %s while %s\n", child.Ending().c_str(), step);
   std::ifstream words(log);
   std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(words), {}).c_str());
+  return kExitFailed;
 }
 
 int Capture(const Options& options) {
@@ -337,16 +350,13 @@ int Capture(const Options& options) {
   if (tools::EndingSignal() != 0) {
     return kExitFailed;
   }
-  if (!encoded) {
-    std::fprintf(stderr, "ordinel-capture: ffmpeg %s while encoding the frames\n",
-                 encoder.Ending().c_str());
-    ShowLog(log);
-    return kExitFailed;
-  }
   if (!audio.Close()) {
-    std::fprintf(stderr, "ordinel-capture: cannot write %s: %s\n", sound.c_str(),
-                 std::strerror(audio.Error()));
+    std::fprintf(stderr, "ordinel-capture: cannot write the sound in %s: %s\n",
+                 out.parent_path().c_str(), std::strerror(audio.Error()));
     return kExitUsage;
+  }
+  if (!encoded) {
+    return EncoderFailed("encoding the frames", encoder, work.Path(), log);
   }
   const std::vector<std::string> muxing = {
       "-hide_banner", "-loglevel", "error", "-y", "-i", video.string(),
@@ -362,10 +372,7 @@ int Capture(const Options& options) {
     return kExitFailed;
   }
   if (!muxedWell) {
-    std::fprintf(stderr, "ordinel-capture: ffmpeg %s while adding the sound\n",
-                 muxer.Ending().c_str());
-    ShowLog(log);
-    return kExitFailed;
+    return EncoderFailed("adding the sound", muxer, work.Path(), log);
   }
   fs::rename(muxed, out, error);
   if (error) {
