@@ -29,7 +29,7 @@ inline Result Shell(const std::string& command) {
     output.append(buffer, read);
   }
   const int status = ::pclose(pipe);
-  return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 inline std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {

@@ -14,7 +14,7 @@ int EndingSignal();
 
 // A child process that the signal is passed on to, so that a wait on it or a write to it ends too;
 // 0 for none.
-void PassSignalTo(pid_t child);
+void PassSignalTo(pid_t pid);
 
 // Ends the process by the caught signal, as if it had never been caught. Returns only when no
 // signal was caught.

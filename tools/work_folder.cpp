@@ -1,7 +1,7 @@
 #include "tools/work_folder.h"
 
-#include <signal.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <system_error>
