@@ -179,24 +179,29 @@ TEST_F(CaptureToolTest, SignalsEndItByTheSignalWithoutItsWorkFolder) {
     std::string path;
     std::string seconds;
     std::string waitFor;  // in the work folder, before the signal is sent
+    bool group = false;   // to the capture and ffmpeg together, as Ctrl+C in a terminal does
   };
   const Case cases[] = {
       {SIGINT, "", "", "sound.f32"},
+      {SIGINT, "", "", "sound.f32", true},
       {SIGTERM, "", "", "sound.f32"},
       {SIGHUP, "", "", "sound.f32"},
       {SIGTERM, slowMuxer, " --seconds 1", "muxed.mp4.started"},
-      {SIGINT, slowMuxer, " --seconds 1", "muxed.mp4.started"},
+      {SIGINT, slowMuxer, " --seconds 1", "muxed.mp4.started", true},
   };
   for (const Case& c : cases) {
     const std::string path = c.path.empty() ? "" : "PATH=" + c.path + ":$PATH ";
-    const Result result =
-        Shell(path + std::string(ORDINEL_CAPTURE) + " --out " + (folder / "demo.mp4").string() +
-              c.seconds + " 2>/dev/null & pid=$!; i=0; while [ ! -s " + folder.string() +
-              "/.ordinel-capture-$pid/" + c.waitFor +
-              " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; kill -" +
-              std::to_string(c.signal) + " $pid; { wait $pid; } 2>/dev/null; echo $?");
-    EXPECT_EQ(result.output, std::to_string(128 + c.signal) + "\n") << c.signal << c.path;
-    EXPECT_TRUE(fs::is_empty(folder)) << c.signal << c.path;
+    // setsid makes the capture lead a process group of its own, with ffmpeg in it.
+    const Result result = Shell(
+        path + (c.group ? "setsid " : "") + std::string(ORDINEL_CAPTURE) + " --out " +
+        (folder / "demo.mp4").string() + c.seconds + " 2>/dev/null & pid=$!; i=0; while [ ! -s " +
+        folder.string() + "/.ordinel-capture-$pid/" + c.waitFor +
+        " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; kill -" + std::to_string(c.signal) +
+        (c.group ? " -$pid" : " $pid") + "; { wait $pid; } 2>/dev/null; echo $?");
+    const std::string which =
+        std::to_string(c.signal) + (c.group ? " to the group " : " ") + c.path;
+    EXPECT_EQ(result.output, std::to_string(128 + c.signal) + "\n") << which;
+    EXPECT_TRUE(fs::is_empty(folder)) << which;
   }
 }
 
