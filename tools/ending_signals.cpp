@@ -27,7 +27,7 @@ void CatchEndingSignals() {
   struct sigaction action {};
   action.sa_handler = OnEndingSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
+  action.sa_flags = SA_RESTART;
   for (int signal : kEndingSignals) {
     sigaction(signal, &action, nullptr);
   }
