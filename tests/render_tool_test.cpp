@@ -163,11 +163,14 @@ TEST_F(RenderToolTest, BadCommandLinesGiveOneLineAndStatus2) {
   }
 }
 
-// What a stopped run leaves: whole files only, under their own names. Returns how many frames
-// have each of their three files.
-std::array<int, 3> ExpectOnlyWholeFiles(const fs::path& folder) {
+// What a stopped run leaves: whole files only, under their own names, and hidden unfinished ones
+// where they are allowed. Returns how many frames have each of their three files.
+std::array<int, 3> ExpectOnlyWholeFiles(const fs::path& folder, bool allowUnfinished = false) {
   std::array<int, 3> counts{};
   for (const std::string& name : tool_shell::Names(folder)) {
+    if (allowUnfinished && name.starts_with(".") && name.ends_with(".part")) {
+      continue;
+    }
     const std::vector<unsigned char> bytes = tool_shell::ReadFile(folder / name);
     const std::string iend = "IEND";
     if (name.starts_with("frame-") && name.ends_with(".ppm")) {
@@ -231,6 +234,21 @@ TEST_F(RenderToolTest, ASignalEndsTheRunBetweenFramesAndByThatSignal) {
     EXPECT_EQ(written[1], written[2]) << "signal " << signal;
     EXPECT_GE(written[2], 4) << "signal " << signal;
     EXPECT_LT(written[2], 200) << "signal " << signal << " did not stop it";
+  }
+}
+
+// SIGKILL cannot be caught: it may leave the file being written, but only under its hidden name.
+TEST_F(RenderToolTest, AKilledRunLeavesNoTruncatedFrameUnderAFramesName) {
+  for (const char* after : {"0002", "0005", "0011"}) {
+    const fs::path folder = out / after;
+    const tool_shell::Result result = tool_shell::Shell(
+        std::string(ORDINEL_RENDER) + " tunnel --out " + folder.string() +
+        " --frames 100 2>/dev/null & pid=$!; i=0; while [ ! -e " + folder.string() + "/frame-" +
+        after +
+        ".ppm ] && [ $i -lt 600 ]; do sleep 0.01; i=$((i+1)); done; kill -9 $pid; "
+        "{ wait $pid; } 2>/dev/null; echo $?");
+    EXPECT_EQ(result.output, "137\n") << after;
+    ExpectOnlyWholeFiles(folder, true);
   }
 }
 
