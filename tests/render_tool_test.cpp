@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "effects/blob_effect.h"
 #include "platform/headless_host.h"
 #include "platform/testing.h"
+#include "tests/tool_shell.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +143,10 @@ TEST_F(RenderToolTest, BadCommandLinesGiveOneLineAndStatus2) {
       {"blob blob --out OUT", "unexpected argument"},
       {"blob --out /proc/ordinel", "cannot make the output folder"},
       {"blob --out OUT --assets /nonexistent/assets", "cannot open the assets folder"},
+      {"blob --out ''", "the output folder's name is empty"},
+      {"blob --out OUT --assets ''", "the assets folder's name is empty"},
+      {"blob --out OUT --frames 10001", "frame numbers have four digits"},
+      {"blob --out /proc", "cannot write in the output folder /proc"},
   };
   for (const Case& c : cases) {
     std::string arguments = c.arguments;
@@ -150,6 +157,98 @@ TEST_F(RenderToolTest, BadCommandLinesGiveOneLineAndStatus2) {
     EXPECT_EQ(result.status, 2) << arguments;
     EXPECT_NE(result.errors.find(c.says), std::string::npos) << arguments << ": " << result.errors;
     EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    // Nothing is written, at most the empty output folder is made.
+    EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)) << arguments;
+    fs::remove_all(out);
+  }
+}
+
+// What a stopped run leaves: whole files only, under their own names, and hidden unfinished ones
+// where they are allowed. Returns how many frames have each of their three files.
+std::array<int, 3> ExpectOnlyWholeFiles(const fs::path& folder, bool allowUnfinished = false) {
+  std::array<int, 3> counts{};
+  for (const std::string& name : tool_shell::Names(folder)) {
+    if (allowUnfinished && name.starts_with(".") && name.ends_with(".part")) {
+      continue;
+    }
+    const std::vector<unsigned char> bytes = tool_shell::ReadFile(folder / name);
+    const std::string iend = "IEND";
+    if (name.starts_with("frame-") && name.ends_with(".ppm")) {
+      ++counts[0];
+      EXPECT_EQ(bytes.size(), 15u + 320 * 200 * 3) << name;
+    } else if (name.starts_with("screen-") && name.ends_with(".pgm")) {
+      ++counts[1];
+      EXPECT_EQ(bytes.size(), 15u + 640 * 400) << name;
+    } else if (name.starts_with("screen-") && name.ends_with(".png")) {
+      ++counts[2];
+      EXPECT_TRUE(bytes.size() > 12 && std::equal(iend.begin(), iend.end(), bytes.end() - 8))
+          << name << " has no end chunk";
+    } else {
+      ADD_FAILURE() << "left behind: " << name;
+    }
+  }
+  return counts;
+}
+
+TEST_F(RenderToolTest, AFullDiskEndsWithOneLineAndOnlyWholeFiles) {
+  if (!tool_shell::CanMountSmallDisk()) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  }
+  fs::create_directories(out / "disk");
+  const std::string render = std::string(ORDINEL_RENDER);
+  // Two frames' PPM and PGM fit in 1000 kB, their PNGs do not all fit beside them.
+  tool_shell::Result result = tool_shell::OnSmallDisk(
+      out / "disk", "1000k", out / "full",
+      render + " tunnel --out " + (out / "disk" / "f").string() + " --frames 2");
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("cannot write frame 1 in"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("No space left on device"), std::string::npos) << result.output;
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  const std::array<int, 3> written = ExpectOnlyWholeFiles(out / "full" / "f");
+  EXPECT_GE(written[2], 1) << "frame 0 is not all there";
+
+  // Frames that cannot fit are refused before the first one is drawn.
+  result = tool_shell::OnSmallDisk(
+      out / "disk", "1000k", out / "refused",
+      render + " bump --out " + (out / "disk" / "f").string() + " --frames 3");
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("3 frames need more than 1.3 MB and"), std::string::npos)
+      << result.output;
+  EXPECT_TRUE(fs::is_empty(out / "refused" / "f"));
+}
+
+TEST_F(RenderToolTest, ASignalEndsTheRunBetweenFramesAndByThatSignal) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const fs::path folder = out / std::to_string(signal);
+    const tool_shell::Result result =
+        tool_shell::Shell(std::string(ORDINEL_RENDER) + " bump --out " + folder.string() +
+                          " --frames 200 2>/dev/null & pid=$!; i=0; "
+                          "while [ ! -e " +
+                          (folder / "screen-0003.png").string() +
+                          " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+                          "kill -" +
+                          std::to_string(signal) + " $pid; { wait $pid; } 2>/dev/null; echo $?");
+    EXPECT_EQ(result.output, std::to_string(128 + signal) + "\n") << "signal " << signal;
+    const std::array<int, 3> written = ExpectOnlyWholeFiles(folder);
+    EXPECT_EQ(written[0], written[2]) << "signal " << signal;
+    EXPECT_EQ(written[1], written[2]) << "signal " << signal;
+    EXPECT_GE(written[2], 4) << "signal " << signal;
+    EXPECT_LT(written[2], 200) << "signal " << signal << " did not stop it";
+  }
+}
+
+// SIGKILL cannot be caught: it may leave the file being written, but only under its hidden name.
+TEST_F(RenderToolTest, AKilledRunLeavesNoTruncatedFrameUnderAFramesName) {
+  for (const char* after : {"0002", "0005", "0011"}) {
+    const fs::path folder = out / after;
+    const tool_shell::Result result = tool_shell::Shell(
+        std::string(ORDINEL_RENDER) + " tunnel --out " + folder.string() +
+        " --frames 100 2>/dev/null & pid=$!; i=0; while [ ! -e " + folder.string() + "/frame-" +
+        after +
+        ".ppm ] && [ $i -lt 600 ]; do sleep 0.01; i=$((i+1)); done; kill -9 $pid; "
+        "{ wait $pid; } 2>/dev/null; echo $?");
+    EXPECT_EQ(result.output, "137\n") << after;
+    ExpectOnlyWholeFiles(folder, true);
   }
 }
 

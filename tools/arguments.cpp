@@ -16,12 +16,15 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t mi
 }
 
 std::uint32_t NumberOption(const std::string& option, const std::string& value,
-                           std::uint32_t minimum, std::uint32_t maximum) {
+                           std::uint32_t minimum, std::uint32_t maximum, const std::string& why) {
   const auto parsed = ParseNumber(value, minimum, maximum);
   if (!parsed) {
     std::string message = option + " takes a whole number from ";
     message += std::to_string(minimum) + " to " + std::to_string(maximum);
     message += ", not '" + value + "'";
+    if (!why.empty()) {
+      message += " (" + why + ")";
+    }
     throw UsageError{message};
   }
   return static_cast<std::uint32_t>(*parsed);

@@ -15,9 +15,11 @@ namespace tools {
 std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t minimum,
                                          std::uint64_t maximum);
 
-// The value of a numeric option, or a UsageError that names the option and its range.
+// The value of a numeric option, or a UsageError that names the option and its range, and why the
+// range ends where it does when that is given.
 std::uint32_t NumberOption(const std::string& option, const std::string& value,
-                           std::uint32_t minimum, std::uint32_t maximum);
+                           std::uint32_t minimum, std::uint32_t maximum,
+                           const std::string& why = {});
 
 // A command line split into options with their values and the words between them.
 struct Arguments {

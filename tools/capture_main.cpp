@@ -5,11 +5,15 @@
 // ffmpeg encodes the frames, then muxes them with the sound; the output appears only when both
 // steps succeeded.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +24,8 @@
 #include "platform/win32.h"
 #include "tools/arguments.h"
 #include "tools/child_process.h"
+#include "tools/ending_signals.h"
+#include "tools/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -53,13 +59,21 @@ Options Parse(int argc, char** argv) {
     } else if (option == "--assets") {
       options.assets = value;
     } else if (option == "--seconds") {
-      options.seconds = tools::NumberOption(option, value, 1, 3600);
+      options.seconds =
+          tools::NumberOption(option, value, 1, kDemoSeconds + 1,
+                              "the demo is over after " + std::to_string(kDemoSeconds) + " s");
     } else {
       options.seed = tools::NumberOption(option, value, 0, UINT32_MAX);
     }
   }
   if (!arguments.options.contains("--out")) {
     throw tools::UsageError{"no output file given (--out FILE.mp4)"};
+  }
+  if (options.out.empty()) {
+    throw tools::UsageError{"the output file's name is empty (--out FILE.mp4)"};
+  }
+  if (options.assets.empty()) {
+    throw tools::UsageError{"the assets folder's name is empty (--assets DIR)"};
   }
   return options;
 }
@@ -102,8 +116,18 @@ constexpr int kSilentSampleRate = 44100;
 // the moment the demo starts, so the music enters where the program opened its stream.
 class DemoAudio {
  public:
-  explicit DemoAudio(const fs::path& path) : file_(path, std::ios::binary) {}
-  bool Good() const { return file_.good(); }
+  explicit DemoAudio(const fs::path& path) : file_(std::fopen(path.c_str(), "wb")) {
+    error_ = file_ ? 0 : errno;
+  }
+  // 0, or the errno of the first write that failed.
+  int Error() const { return error_; }
+  // Writes what is buffered; false when that or an earlier write failed.
+  bool Close() {
+    if (file_ && std::fclose(file_.release()) != 0 && error_ == 0) {
+      error_ = errno;
+    }
+    return error_ == 0;
+  }
   int Rate() const { return rate_; }
 
   // Newly rendered samples of the music's stream, which opened at startTick at the given rate.
@@ -129,12 +153,17 @@ class DemoAudio {
     }
   }
   void Write(const float* samples, std::size_t frames) {
-    file_.write(reinterpret_cast<const char*>(samples),
-                static_cast<std::streamsize>(2 * frames * sizeof(float)));
+    if (error_ == 0 && std::fwrite(samples, 2 * sizeof(float), frames, file_.get()) != frames) {
+      error_ = errno;
+    }
     written_ += frames;
   }
 
-  std::ofstream file_;
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  int error_ = 0;
   int rate_ = kSilentSampleRate;
   std::uint64_t written_ = 0;
 };
@@ -152,6 +181,7 @@ class VideoFrames {
 
   void Presented(const headless::Frame& frame) {
     EmitUntil(frame.tick);
+    StopIfFailing();
     for (std::size_t i = 0; i < frame.indices.size(); ++i) {
       const std::uint32_t colour = frame.palette[frame.indices[i]];
       screen_[3 * i] = static_cast<std::uint8_t>(colour >> 16);
@@ -161,17 +191,20 @@ class VideoFrames {
   }
   // Emits every frame that ends before the given moment, up to the limit.
   void EmitUntil(std::uint32_t tick) {
-    while (emitted_ < limit_ && kFrameInterval * (emitted_ + 1) < tick) {
+    while (!stopped_ && emitted_ < limit_ && kFrameInterval * (emitted_ + 1) < tick) {
       Emit();
+      StopIfFailing();
     }
   }
   void Finish() {
-    while (emitted_ < limit_) {
+    while (!stopped_ && emitted_ < limit_) {
       Emit();
+      StopIfFailing();
     }
     progress_.Done();
   }
   bool Failed() const { return failed_; }
+  bool Stopped() const { return stopped_; }
   std::uint32_t Emitted() const { return emitted_; }
 
  private:
@@ -181,6 +214,14 @@ class VideoFrames {
     audio_.FillUntil(std::uint64_t{kFrameInterval} * emitted_);
     progress_.Show(emitted_);
   }
+  // An encoder that stopped, a sound file that cannot be written or a signal ends the demo at once
+  // rather than after all of it.
+  void StopIfFailing() {
+    if (!stopped_ && (failed_ || audio_.Error() != 0 || tools::EndingSignal() != 0)) {
+      stopped_ = true;
+      headless::PushEvent(host::Event{host::EventKind::KeyDown, VK_ESCAPE});
+    }
+  }
 
   tools::ChildProcess& encoder_;
   DemoAudio& audio_;
@@ -189,20 +230,42 @@ class VideoFrames {
   std::vector<std::uint8_t> screen_;
   std::uint32_t emitted_ = 0;
   bool failed_ = false;
+  bool stopped_ = false;
 };
 
-// A folder beside the output for the intermediate files, removed whatever happens.
-struct WorkFolder {
-  explicit WorkFolder(const fs::path& out)
-      : path(out.parent_path() / (".ordinel-capture-" + std::to_string(::getpid()))) {
-    fs::create_directories(path);
+// Passes the ending signals on to a child that has just started, and to one that started as one
+// came.
+void Watch(const tools::ChildProcess& child) {
+  tools::PassSignalTo(child.Pid());
+  if (tools::EndingSignal() != 0 && child.Running()) {
+    ::kill(child.Pid(), SIGTERM);
   }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+}
+
+// Waits for the child, which then is no longer one to pass signals to.
+bool Finish(tools::ChildProcess& child) {
+  const bool succeeded = child.Finish();
+  tools::PassSignalTo(0);
+  return succeeded;
+}
+
+// Reports an ffmpeg step that failed. A full disk is named as such, since ffmpeg's own words
+// could not be written either.
+int EncoderFailed(const char* step, const tools::ChildProcess& child, const fs::path& work,
+                  const fs::path& log) {
+  std::error_code error;
+  const fs::space_info space = fs::space(work, error);
+  constexpr std::uintmax_t kFrameBytes = std::uintmax_t{kWidth} * kHeight * 3;
+  if (!error && space.available < kFrameBytes) {
+    std::fprintf(stderr, "ordinel-capture: ffmpeg %s while %s: no space left in %s\n",
+                 child.Ending().c_str(), step, work.parent_path().c_str());
+    return kExitUsage;
   }
-  fs::path path;
-};
+  std::fprintf(stderr, "ordinel-capture: ffmpeg %s while %s\n", child.Ending().c_str(), step);
+  std::ifstream words(log);
+  std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(words), {}).c_str());
+  return kExitFailed;
+}
 
 int Capture(const Options& options) {
   const std::string ffmpeg = tools::FindOnPath("ffmpeg");
@@ -219,11 +282,14 @@ int Capture(const Options& options) {
     throw tools::UsageError{"cannot make the folder " + out.parent_path().string() + ": " +
                             error.message()};
   }
-  WorkFolder work(out);
-  const fs::path video = work.path / "video.mp4";
-  const fs::path sound = work.path / "sound.f32";
-  const fs::path log = work.path / "ffmpeg.log";
-  const fs::path muxed = work.path / "muxed.mp4";
+  if (fs::is_directory(out, error)) {
+    throw tools::UsageError{"the output " + out.string() + " is a folder"};
+  }
+  const tools::WorkFolder work(out.parent_path(), "ordinel-capture");
+  const fs::path video = work.Path() / "video.mp4";
+  const fs::path sound = work.Path() / "sound.f32";
+  const fs::path log = work.Path() / "ffmpeg.log";
+  const fs::path muxed = work.Path() / "muxed.mp4";
   const fs::path assets = fs::absolute(options.assets);
   fs::current_path(assets, error);
   if (error) {
@@ -231,7 +297,8 @@ int Capture(const Options& options) {
                             error.message()};
   }
 
-  // Lossless H.264 of the exact palette colours, without chroma subsampling.
+  // Lossless H.264 of the exact palette colours: the encoder takes the RGB bytes as they are, with
+  // no conversion to luma and chroma that would round them off the palette.
   tools::ChildProcess encoder(
       ffmpeg, {"-hide_banner", "-loglevel",
                "error",        "-y",
@@ -240,15 +307,19 @@ int Capture(const Options& options) {
                "-s",           std::to_string(kWidth) + "x" + std::to_string(kHeight),
                "-r",           "100",
                "-i",           "-",
-               "-c:v",         "libx264",
+               "-c:v",         "libx264rgb",
                "-preset",      "veryfast",
                "-qp",          "0",
-               "-pix_fmt",     "yuv444p",
+               "-pix_fmt",     "rgb24",
                video.string()},
       log.string());
+  Watch(encoder);
   DemoAudio audio(sound);
-  if (!encoder.Running() || !audio.Good()) {
-    throw tools::UsageError{"cannot start ffmpeg or write in " + work.path.string()};
+  if (audio.Error() != 0) {
+    throw tools::UsageError{"cannot write " + sound.string() + ": " + std::strerror(audio.Error())};
+  }
+  if (!encoder.Running()) {
+    throw tools::UsageError{"cannot start " + ffmpeg};
   }
 
   const std::uint32_t seconds = options.seconds == 0 ? kDemoSeconds + 1 : options.seconds;
@@ -269,16 +340,23 @@ int Capture(const Options& options) {
                             host::Event{host::EventKind::KeyDown, VK_ESCAPE});
   }
   WinMain(nullptr, nullptr, nullptr, 0);
-  headless::RenderAudio();
+  if (!frames.Stopped()) {
+    headless::RenderAudio();
+  }
   headless::OnPresent(nullptr);
   headless::OnAudio(nullptr);
   frames.Finish();
-
-  if (frames.Failed() || !encoder.Finish()) {
-    std::fprintf(stderr, "ordinel-capture: ffmpeg failed to encode the frames; see its words:\n");
-    std::ifstream words(log);
-    std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(words), {}).c_str());
+  const bool encoded = Finish(encoder) && !frames.Failed();
+  if (tools::EndingSignal() != 0) {
     return kExitFailed;
+  }
+  if (!audio.Close()) {
+    std::fprintf(stderr, "ordinel-capture: cannot write the sound in %s: %s\n",
+                 out.parent_path().c_str(), std::strerror(audio.Error()));
+    return kExitUsage;
+  }
+  if (!encoded) {
+    return EncoderFailed("encoding the frames", encoder, work.Path(), log);
   }
   const std::vector<std::string> muxing = {
       "-hide_banner", "-loglevel", "error", "-y", "-i", video.string(),
@@ -288,15 +366,19 @@ int Capture(const Options& options) {
       // Exactly as long as the video.
       "-t", std::to_string(frames.Emitted() / 100.0), "-movflags", "+faststart", muxed.string()};
   tools::ChildProcess muxer(ffmpeg, muxing, log.string());
-  if (!muxer.Finish()) {
-    std::fprintf(stderr, "ordinel-capture: ffmpeg failed to add the sound\n");
+  Watch(muxer);
+  const bool muxedWell = Finish(muxer);
+  if (tools::EndingSignal() != 0) {
     return kExitFailed;
+  }
+  if (!muxedWell) {
+    return EncoderFailed("adding the sound", muxer, work.Path(), log);
   }
   fs::rename(muxed, out, error);
   if (error) {
     std::fprintf(stderr, "ordinel-capture: cannot write %s: %s\n", out.c_str(),
                  error.message().c_str());
-    return kExitFailed;
+    return kExitUsage;
   }
   return 0;
 }
@@ -306,10 +388,16 @@ int Capture(const Options& options) {
 int main(int argc, char** argv) {
   // A dead encoder shows as a failed write, not as a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  tools::CatchEndingSignals();
+  int status = kExitUsage;
   try {
-    return Capture(Parse(argc, argv));
+    status = Capture(Parse(argc, argv));
   } catch (const tools::UsageError& error) {
     std::fprintf(stderr, "ordinel-capture: %s\n", error.message.c_str());
-    return kExitUsage;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ordinel-capture: %s\n", error.what());
   }
+  // The work folder is gone by now; a signal ends the process as it would have without it.
+  tools::EndBySignal();
+  return status;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace tools {
 
@@ -91,6 +92,11 @@ bool ChildProcess::Finish() {
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
+  if (WIFSIGNALED(status)) {
+    ending_ = "was killed by signal " + std::to_string(WTERMSIG(status));
+    return false;
+  }
+  ending_ = "exited with status " + std::to_string(WEXITSTATUS(status));
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

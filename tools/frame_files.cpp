@@ -2,9 +2,12 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tools {
@@ -16,17 +19,45 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool WriteNetpbm(const std::filesystem::path& path, const char* magic, int width, int height,
-                 const std::vector<std::uint8_t>& body) {
+// Writes the file under a hidden name beside it and gives it its own name only once it is whole,
+// so that a full disk or an interruption never leaves a truncated frame under a frame's name.
+bool WriteWhole(const std::filesystem::path& path,
+                const std::function<bool(const std::filesystem::path&)>& write) {
+  std::filesystem::path part = path;
+  part.replace_filename("." + path.filename().string() + ".part");
+  std::error_code error;
+  int cause = 0;
+  if (write(part)) {
+    std::filesystem::rename(part, path, error);
+    if (!error) {
+      return true;
+    }
+    cause = error.value();
+  } else {
+    cause = errno;
+  }
+  std::filesystem::remove(part, error);
+  errno = cause;  // the caller's message names why the frame was not written, not the clean-up
+  return false;
+}
+
+bool WriteNetpbmFile(const std::filesystem::path& path, const std::string& header,
+                     const std::vector<std::uint8_t>& body) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     return false;
   }
-  const std::string header =
-      std::string(magic) + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   const bool written = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size() &&
                        std::fwrite(body.data(), 1, body.size(), file.get()) == body.size();
   return std::fclose(file.release()) == 0 && written;
+}
+
+bool WriteNetpbm(const std::filesystem::path& path, const char* magic, int width, int height,
+                 const std::vector<std::uint8_t>& body) {
+  const std::string header =
+      std::string(magic) + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  return WriteWhole(
+      path, [&](const std::filesystem::path& part) { return WriteNetpbmFile(part, header, body); });
 }
 
 }  // namespace
@@ -62,9 +93,11 @@ bool WriteIndexPng(const std::filesystem::path& path, std::span<const std::uint8
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  const int written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
-  png_image_free(&image);
-  return written != 0;
+  return WriteWhole(path, [&](const std::filesystem::path& part) {
+    const int written = png_image_write_to_file(&image, part.c_str(), 0, rgb.data(), 0, nullptr);
+    png_image_free(&image);
+    return written != 0;
+  });
 }
 
 }  // namespace tools

@@ -8,6 +8,9 @@
 
 namespace tools {
 
+// Each file appears under its name only once it is whole; a failed write leaves nothing behind and
+// errno says why it failed.
+
 // The true-colour frame as stored by the display: rows of 4-byte pixels blue, green, red, unused.
 bool WriteFramePpm(const std::filesystem::path& path, const unsigned char* bgrx, int width,
                    int height);

@@ -2,7 +2,10 @@
 //   ordinel-render EFFECT --out DIR [--assets DIR] [--tick MS] [--frames N] [--seed S]
 // For every frame k: DIR/frame-k.ppm (the logical frame before the dither), DIR/screen-k.pgm (the
 // surface's palette indices) and DIR/screen-k.png (the surface as the window shows it).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "platform/headless_host.h"
 #include "platform/testing.h"
 #include "tools/arguments.h"
+#include "tools/ending_signals.h"
 #include "tools/frame_files.h"
 #include "tools/render_effects.h"
 
@@ -26,6 +30,10 @@ constexpr int kExitUsage = 2;
 // A budget that the frames asked for never use up: about 23 days of virtual time.
 constexpr int kNoBudget = 2'000'000;
 constexpr int kFrameInterval = 10;
+// Frame numbers have four digits, so that the files sort in the order of the frames.
+constexpr std::uint32_t kMostFrames = 10000;
+// The PPM and the PGM of one frame; the PNG comes on top.
+constexpr std::uintmax_t kLeastBytesPerFrame = (15 + 320 * 200 * 3) + (15 + 640 * 400);
 
 struct Options {
   const tools::RenderEffect* effect = nullptr;
@@ -72,7 +80,8 @@ Options Parse(int argc, char** argv) {
     } else if (option == "--tick") {
       options.tick = tools::NumberOption(option, value, 0, UINT32_MAX);
     } else if (option == "--frames") {
-      options.frames = tools::NumberOption(option, value, 1, UINT32_MAX);
+      options.frames =
+          tools::NumberOption(option, value, 1, kMostFrames, "frame numbers have four digits");
     } else {
       options.seed = tools::NumberOption(option, value, 0, UINT32_MAX);
     }
@@ -80,11 +89,17 @@ Options Parse(int argc, char** argv) {
   if (!arguments.options.contains("--out")) {
     throw tools::UsageError{"no output folder given (--out DIR)"};
   }
+  if (options.out.empty()) {
+    throw tools::UsageError{"the output folder's name is empty (--out DIR)"};
+  }
+  if (options.assets.empty()) {
+    throw tools::UsageError{"the assets folder's name is empty (--assets DIR)"};
+  }
   return options;
 }
 
-// Makes the folder and proves that a file can be written in it.
-void PrepareOutput(const fs::path& out) {
+// Makes the folder and proves that a file can be written in it and that the frames fit.
+void PrepareOutput(const fs::path& out, std::uint32_t frames) {
   std::error_code error;
   fs::create_directories(out, error);
   if (error) {
@@ -97,6 +112,16 @@ void PrepareOutput(const fs::path& out) {
   if (!writable) {
     throw tools::UsageError{"cannot write in the output folder " + out.string()};
   }
+  const fs::space_info space = fs::space(out, error);
+  const std::uintmax_t needed = kLeastBytesPerFrame * frames;
+  if (!error && space.available < needed) {
+    char need[32];
+    char free[32];
+    std::snprintf(need, sizeof need, "%.1f MB", static_cast<double>(needed) / 1e6);
+    std::snprintf(free, sizeof free, "%.1f MB", static_cast<double>(space.available) / 1e6);
+    throw tools::UsageError{std::to_string(frames) + " frames need more than " + need + " and " +
+                            out.string() + " has " + free + " free"};
+  }
 }
 
 std::string Numbered(const char* stem, std::uint32_t k, const char* extension) {
@@ -107,7 +132,7 @@ std::string Numbered(const char* stem, std::uint32_t k, const char* extension) {
 
 int Render(const Options& options) {
   const fs::path out = fs::absolute(options.out);
-  PrepareOutput(out);
+  PrepareOutput(out, options.frames);
   std::error_code error;
   fs::current_path(options.assets, error);
   if (error) {
@@ -138,10 +163,12 @@ int Render(const Options& options) {
         tools::WriteIndexPng(out / Numbered("screen", k, "png"), frame.indices, frame.width,
                              frame.height, frame.palette);
     if (!written && failed.empty()) {
-      failed = "cannot write frame " + std::to_string(k) + " in " + out.string();
+      failed = "cannot write frame " + std::to_string(k) + " in " + out.string() + ": " +
+               std::strerror(errno);
     }
     ++k;
-    if (k == options.frames || !failed.empty()) {
+    // A signal ends the run between frames, when every file written so far is whole.
+    if (k == options.frames || !failed.empty() || tools::EndingSignal() != 0) {
       headless::PushEvent(host::Event{host::EventKind::KeyDown, VK_ESCAPE});
     } else if (effect.readingsBeforeEach >= 0) {
       // The budget reading and the frame's own readings come before the one that animates it.
@@ -162,10 +189,15 @@ int Render(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::CatchEndingSignals();
+  int status = kExitUsage;
   try {
-    return Render(Parse(argc, argv));
+    status = Render(Parse(argc, argv));
   } catch (const tools::UsageError& error) {
     std::fprintf(stderr, "ordinel-render: %s\n", error.message.c_str());
-    return kExitUsage;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ordinel-render: %s\n", error.what());
   }
+  tools::EndBySignal();
+  return status;
 }
