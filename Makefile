@@ -74,3 +74,32 @@ FRAME_CHECK = $(wildcard $(BUILD)/tests/frame_check)
 windows-test: windows
 	@scripts/install-deps.sh wine
 	tests/wine_test.sh $(if $(FRAME_CHECK),--frames $(FRAME_CHECK)) assets build-win64/ordinel.exe build-win32/ordinel.exe
+
+.PHONY: web web-run web-dist web-test
+
+# The demo for a browser tab, in build-web/: index.html, the program's .js and .wasm with its data
+# files, the FluidSynth module beside it and the SoundFont cut down to what the tune plays.
+# Emscripten's tools need Debian's acorn on the module path under this Node.js.
+WEB = build-web
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@scripts/install-deps.sh web
+	scripts/npm.sh ci --prefix web --no-audit --no-fund
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build $(WEB)/cmake -j $(JOBS)
+	cp web/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js $(WEB)/libfluidsynth.js
+	scripts/web-soundfont.sh $(BUILD) assets/music.mid $(WEB)/ordinel.sf2
+
+# Serves build-web on this machine only and prints the address.
+WEB_PORT ?= 8640
+web-run: web
+	@echo "Ordinel: http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
+
+# out/ordinel-web.zip: the page's files for any static web server.
+web-dist: web
+	scripts/web-dist.sh $(WEB) out/ordinel-web.zip
+
+# The page in headless Chromium, against the native renderer's frames.
+web-test: web build
+	node web/tests/web_test.mjs $(WEB) $(BUILD)
