@@ -3,7 +3,7 @@
 // fullscreen button, the end screen, and the services the program's web host asks of the page.
 //
 // index.html?effect=NAME&tick=MS&frame=K&seed=S shows one still and sets body.dataset.ready;
-// ?clock=virtual runs the demo on a virtual clock; ?sound=0 runs it silent.
+// ?clock=virtual&seed=S runs the demo on a virtual clock; ?sound=0 runs it silent.
 'use strict';
 
 (() => {
@@ -280,7 +280,7 @@
     }
     start.hidden = true;
     document.body.dataset.started = '1';
-    module.callMain(params.get('clock') === 'virtual' ? ['--virtual'] : []);
+    module.callMain(params.get('clock') === 'virtual' ? ['--virtual', params.get('seed') || '1'] : []);
   }
 
   (params.has('effect') ? runStill() : runDemo()).catch(error => {
