@@ -10,7 +10,6 @@
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d');
-  const soundFontFile = 'ordinel.sf2';
   const soundFontPath = '/usr/share/sounds/sf2/default-GM.sf2';
   const audioLead = 0.15;
 
@@ -164,18 +163,24 @@
     });
   }
 
-  // The SoundFont with a progress bar; null where it is missing.
+  // The SoundFont with a progress bar; null where the site has none.
   async function fetchSoundFont(progress) {
     let response;
+    let total = 0;
     try {
-      response = await fetch(soundFontFile);
+      const manifest = await (await fetch('soundfont.json')).json();
+      if (!manifest.file) {
+        progress.hidden = true;
+        return null;
+      }
+      total = manifest.bytes || 0;
+      response = await fetch(manifest.file);
     } catch (error) {
       return null;
     }
     if (!response.ok || !response.body) {
       return null;
     }
-    const total = Number(response.headers.get('Content-Length')) || 0;
     const reader = response.body.getReader();
     const parts = [];
     let received = 0;

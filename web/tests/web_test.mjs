@@ -22,12 +22,19 @@ const assets = path.join(root, 'assets');
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.sf2': 'application/octet-stream',
+  '.json': 'application/json',
 };
 
-// A static server for the site on the loopback address only. Paths in hidden are answered 404.
+// A static server for the site on the loopback address only. Paths in hidden are answered 404;
+// a site without the SoundFont says so in its soundfont.json, as make web writes it then.
 function serve(hidden = new Set()) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (name === '/soundfont.json' && hidden.has('/ordinel.sf2')) {
+      response.writeHead(200, {'Content-Type': 'application/json'});
+      response.end('{"file": null}\n');
+      return;
+    }
     const file = path.join(path.resolve(site), name === '/' ? 'index.html' : name);
     if (hidden.has(name) || !file.startsWith(path.resolve(site)) || !fs.existsSync(file) ||
         !fs.statSync(file).isFile()) {
@@ -179,9 +186,7 @@ const cases = [
       await page.waitForFunction(() => window.ordinelStats.presents > 100);
       const stats = await page.evaluate(() => window.ordinelStats);
       check(stats.audioFramesPlayed === 0, `${stats.audioFramesPlayed} sound frames played`);
-      // The one expected failure is the missing file's own.
-      const others = errors(messages).filter(text => !text.includes('404'));
-      check(others.length === 0, `console errors: ${others.join('; ')}`);
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
     });
   }],
   ['a virtual-clock run matches the headless run', async () => {
