@@ -1,0 +1,108 @@
+// ordinel-soundfont-subset SOURCE.sf2 MUSIC.mid OUT.sf2: writes a SoundFont with only the parts of
+// SOURCE that the tune plays, so that the tune sounds the same from it. OUT is written under a
+// temporary name and renamed when complete.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/midi_file.h"
+#include "tools/soundfont_subset/soundfont.h"
+#include "tools/soundfont_subset/soundfont_writer.h"
+#include "tools/soundfont_subset/subset_choice.h"
+#include "tools/soundfont_subset/tune_usage.h"
+
+namespace {
+
+constexpr int failure = 2;
+// Past what a RIFF file can address.
+constexpr std::uintmax_t maxSoundFontBytes = 0xFFFFFFFFu + std::uintmax_t{8};
+
+int Fail(const std::string& message) {
+  std::cerr << "ordinel-soundfont-subset: " << message << "\n";
+  return failure;
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(path, code)) {
+    error = "not a readable file";
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, code);
+  if (code || size > maxSoundFontBytes || size > SIZE_MAX) {
+    error = code ? code.message() : "too large for a SoundFont";
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    error = "cannot be read";
+    return false;
+  }
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+               std::string& error) {
+  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::remove(temporary.c_str());
+      error = "cannot be written";
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    error = "cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    return Fail("usage: ordinel-soundfont-subset SOURCE.sf2 MUSIC.mid OUT.sf2");
+  }
+  const std::string source = argv[1];
+  const std::string music = argv[2];
+  const std::string output = argv[3];
+
+  const std::optional<platform::MidiFile> tune = platform::ReadMidiFile(music.c_str());
+  if (!tune) {
+    return Fail(music + ": not a readable MIDI file");
+  }
+  if (tune->damaged) {
+    return Fail(music + ": the MIDI file is damaged");
+  }
+
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!ReadFile(source, bytes, error)) {
+    return Fail(source + ": " + error);
+  }
+  const std::optional<sf2::SoundFont> font = sf2::ReadSoundFont(bytes, error);
+  if (!font) {
+    return Fail(source + ": " + error);
+  }
+  const sf2::SubsetChoice choice = sf2::ChooseSubset(*font, sf2::UsageOf(*tune));
+  const std::optional<std::vector<std::uint8_t>> subset = sf2::WriteSubset(*font, choice, error);
+  if (!subset) {
+    return Fail(source + ": " + error);
+  }
+  if (!WriteFile(output, *subset, error)) {
+    return Fail(output + ": " + error);
+  }
+  return 0;
+}

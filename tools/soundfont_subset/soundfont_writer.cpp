@@ -1,0 +1,317 @@
+#include "tools/soundfont_subset/soundfont_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace sf2 {
+namespace {
+
+constexpr std::size_t maxComment = 65536;
+constexpr std::string_view subsetNote =
+    "This file is a subset, written by ordinel-soundfont-subset: only the presets, instruments "
+    "and samples one tune plays are kept, unchanged. The licence of the whole SoundFont applies.";
+
+class Output {
+ public:
+  void Word(std::uint16_t value) {
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+  void DoubleWord(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      bytes.push_back(static_cast<std::uint8_t>(value >> shift & 0xFF));
+    }
+  }
+  void Bytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+  void Id(const char* id) { Bytes(id, 4); }
+
+  // Starts a chunk whose size is filled in by End.
+  std::size_t Begin(const char* id) {
+    Id(id);
+    const std::size_t at = bytes.size();
+    DoubleWord(0);
+    return at;
+  }
+  void End(std::size_t at) {
+    const std::size_t size = bytes.size() - at - 4;
+    for (std::size_t i = 0; i < 4; ++i) {
+      bytes[at + i] = static_cast<std::uint8_t>(size >> (8 * i) & 0xFF);
+    }
+    if (size % 2 != 0) {
+      bytes.push_back(0);
+    }
+  }
+  void Chunk(const char* id, std::span<const std::uint8_t> data) {
+    const std::size_t at = Begin(id);
+    Bytes(data.data(), data.size());
+    End(at);
+  }
+
+  std::vector<std::uint8_t> bytes;
+};
+
+std::uint16_t Index(std::size_t index) {
+  return static_cast<std::uint16_t>(index);
+}
+
+// New numbers for the kept records, in their order; the terminal record's number is the count.
+std::vector<std::size_t> Renumber(const std::vector<bool>& kept) {
+  std::vector<std::size_t> numbers(kept.size() + 1);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    numbers[i] = next;
+    next += kept[i] ? 1 : 0;
+  }
+  numbers[kept.size()] = next;
+  return numbers;
+}
+
+std::vector<std::uint8_t> Comment(const SoundFont& font) {
+  std::string text;
+  for (const InfoChunk& chunk : font.info) {
+    if (std::memcmp(chunk.id.data(), "ICMT", 4) == 0) {
+      text.assign(chunk.data.begin(), std::find(chunk.data.begin(), chunk.data.end(), 0));
+    }
+  }
+  const std::size_t room = maxComment - subsetNote.size() - 3;
+  text.resize(std::min(text.size(), room));
+  if (!text.empty()) {
+    text += "\n\n";
+  }
+  text += subsetNote;
+  // Zero-terminated and of even size, as readers of the format expect of every text.
+  std::vector<std::uint8_t> data(text.begin(), text.end());
+  data.resize(data.size() + 2 - data.size() % 2, 0);
+  return data;
+}
+
+void WriteInfo(const SoundFont& font, Output& out) {
+  const std::size_t list = out.Begin("LIST");
+  out.Id("INFO");
+  const std::vector<std::uint8_t> comment = Comment(font);
+  bool commented = false;
+  for (const InfoChunk& chunk : font.info) {
+    const bool isComment = std::memcmp(chunk.id.data(), "ICMT", 4) == 0;
+    const bool isSoftware = std::memcmp(chunk.id.data(), "ISFT", 4) == 0;
+    if ((isComment || isSoftware) && !commented) {
+      out.Chunk("ICMT", comment);
+      commented = true;
+    }
+    if (!isComment) {
+      out.Chunk(std::string(chunk.id.data(), 4).c_str(), chunk.data);
+    }
+  }
+  if (!commented) {
+    out.Chunk("ICMT", comment);
+  }
+  out.End(list);
+}
+
+// Copies the data of each kept sample, from the first to the last of its offsets and the padding
+// after them, and moves the sample's offsets to the copy. ROM samples have no data in the file.
+bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
+                     std::vector<SampleHeader>& samples, Output& out, std::string& error) {
+  std::vector<std::uint8_t> smpl;
+  std::vector<std::uint8_t> sm24;
+  const std::uint64_t points = font.Points();
+  for (std::size_t i = 0; i < font.SampleCount(); ++i) {
+    if (!choice.samples[i]) {
+      continue;
+    }
+    SampleHeader header = font.samples[i];
+    if ((header.type & romSample) == 0) {
+      const std::uint64_t low = std::min<std::uint64_t>(
+          points, std::min({header.start, header.end, header.loopStart, header.loopEnd}));
+      const std::uint64_t high =
+          std::max({header.start, header.end, header.loopStart, header.loopEnd});
+      if (high > points) {
+        error = "a sample lies outside the sample data";
+        return false;
+      }
+      const std::uint64_t copyEnd = std::min<std::uint64_t>(high + samplePadding, points);
+      const std::uint64_t base = smpl.size() / 2;
+      const std::uint64_t newEnd = base + (high - low) + samplePadding;
+      if (newEnd > std::numeric_limits<std::uint32_t>::max()) {
+        error = "the samples kept do not fit in one SoundFont";
+        return false;
+      }
+      const auto from = static_cast<std::size_t>(low);
+      const auto count = static_cast<std::size_t>(copyEnd - low);
+      smpl.insert(smpl.end(), font.smpl.begin() + static_cast<std::ptrdiff_t>(2 * from),
+                  font.smpl.begin() + static_cast<std::ptrdiff_t>(2 * (from + count)));
+      if (!font.sm24.empty()) {
+        sm24.insert(sm24.end(), font.sm24.begin() + static_cast<std::ptrdiff_t>(from),
+                    font.sm24.begin() + static_cast<std::ptrdiff_t>(from + count));
+      }
+      // Where the source ends too soon after the sample, the silence it should have is added.
+      const auto total = static_cast<std::size_t>(newEnd);
+      smpl.resize(2 * total, 0);
+      if (!font.sm24.empty()) {
+        sm24.resize(total, 0);
+      }
+      const auto move = [&](std::uint32_t offset) {
+        return static_cast<std::uint32_t>(base + (offset - low));
+      };
+      header.start = move(header.start);
+      header.end = move(header.end);
+      header.loopStart = move(header.loopStart);
+      header.loopEnd = move(header.loopEnd);
+    }
+    samples.push_back(header);
+  }
+
+  const std::size_t list = out.Begin("LIST");
+  out.Id("sdta");
+  out.Chunk("smpl", smpl);
+  if (!font.sm24.empty()) {
+    out.Chunk("sm24", sm24);
+  }
+  out.End(list);
+  return true;
+}
+
+void WriteName(const Name& name, Output& out) {
+  out.Bytes(name.data(), name.size());
+}
+
+void WriteBags(const std::vector<Bag>& bags, Output& out, const char* id) {
+  const std::size_t at = out.Begin(id);
+  for (const Bag& bag : bags) {
+    out.Word(bag.generator);
+    out.Word(bag.modulator);
+  }
+  out.End(at);
+}
+
+void WriteGenerators(const std::vector<Generator>& generators, Output& out, const char* id) {
+  const std::size_t at = out.Begin(id);
+  for (const Generator& generator : generators) {
+    out.Word(generator.oper);
+    out.Word(generator.amount);
+  }
+  out.End(at);
+}
+
+void WriteModulators(const std::vector<Modulator>& modulators, Output& out, const char* id) {
+  const std::size_t at = out.Begin(id);
+  for (const Modulator& modulator : modulators) {
+    out.Bytes(modulator.bytes.data(), modulator.bytes.size());
+  }
+  out.End(at);
+}
+
+// One level's kept headers with their kept zones, the zones' generators and modulators copied,
+// and the generator naming the level below renumbered. Terminal records close every list.
+template <typename Header>
+Level<Header> KeptLevel(const Level<Header>& level, const std::vector<bool>& headers,
+                        const std::vector<bool>& zones, std::uint16_t target,
+                        const std::vector<std::size_t>& targetNumbers) {
+  Level<Header> kept;
+  for (std::size_t header = 0; header < level.Count(); ++header) {
+    if (!headers[header]) {
+      continue;
+    }
+    Header copy = level.headers[header];
+    copy.bag = Index(kept.bags.size());
+    kept.headers.push_back(copy);
+    for (std::size_t bag = level.FirstBag(header); bag < level.EndBag(header); ++bag) {
+      if (!zones[bag]) {
+        continue;
+      }
+      kept.bags.push_back({Index(kept.generators.size()), Index(kept.modulators.size())});
+      for (Generator generator : level.Generators(bag)) {
+        if (generator.oper == target) {
+          generator.amount = Index(targetNumbers[generator.amount]);
+        }
+        kept.generators.push_back(generator);
+      }
+      const std::span<const Modulator> modulators = level.Modulators(bag);
+      kept.modulators.insert(kept.modulators.end(), modulators.begin(), modulators.end());
+    }
+  }
+  Header terminal = level.headers.back();
+  terminal.bag = Index(kept.bags.size());
+  kept.headers.push_back(terminal);
+  kept.bags.push_back({Index(kept.generators.size()), Index(kept.modulators.size())});
+  kept.generators.push_back({});
+  kept.modulators.push_back({});
+  return kept;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> WriteSubset(const SoundFont& font,
+                                                     const SubsetChoice& choice,
+                                                     std::string& error) {
+  Output out;
+  const std::size_t riff = out.Begin("RIFF");
+  out.Id("sfbk");
+  WriteInfo(font, out);
+
+  std::vector<SampleHeader> samples;
+  if (!WriteSampleData(font, choice, samples, out, error)) {
+    return std::nullopt;
+  }
+  const std::vector<std::size_t> sampleNumbers = Renumber(choice.samples);
+  for (SampleHeader& sample : samples) {
+    const bool linked = (sample.type & (rightSample | leftSample | linkedSample)) != 0;
+    sample.link = linked && sample.link < choice.samples.size() ? Index(sampleNumbers[sample.link])
+                                                                : sample.link;
+  }
+  samples.push_back(font.samples.back());
+
+  const Level<PresetHeader> presets = KeptLevel(font.presets, choice.presets, choice.presetZones,
+                                                instrumentGenerator, Renumber(choice.instruments));
+  const Level<InstrumentHeader> instruments = KeptLevel(
+      font.instruments, choice.instruments, choice.instrumentZones, sampleGenerator, sampleNumbers);
+
+  const std::size_t pdta = out.Begin("LIST");
+  out.Id("pdta");
+  std::size_t at = out.Begin("phdr");
+  for (const PresetHeader& header : presets.headers) {
+    WriteName(header.name, out);
+    out.Word(header.preset);
+    out.Word(header.bank);
+    out.Word(header.bag);
+    out.DoubleWord(header.library);
+    out.DoubleWord(header.genre);
+    out.DoubleWord(header.morphology);
+  }
+  out.End(at);
+  WriteBags(presets.bags, out, "pbag");
+  WriteModulators(presets.modulators, out, "pmod");
+  WriteGenerators(presets.generators, out, "pgen");
+  at = out.Begin("inst");
+  for (const InstrumentHeader& header : instruments.headers) {
+    WriteName(header.name, out);
+    out.Word(header.bag);
+  }
+  out.End(at);
+  WriteBags(instruments.bags, out, "ibag");
+  WriteModulators(instruments.modulators, out, "imod");
+  WriteGenerators(instruments.generators, out, "igen");
+  at = out.Begin("shdr");
+  for (const SampleHeader& header : samples) {
+    WriteName(header.name, out);
+    out.DoubleWord(header.start);
+    out.DoubleWord(header.end);
+    out.DoubleWord(header.loopStart);
+    out.DoubleWord(header.loopEnd);
+    out.DoubleWord(header.sampleRate);
+    out.Bytes(&header.originalPitch, 1);
+    out.Bytes(&header.pitchCorrection, 1);
+    out.Word(header.link);
+    out.Word(header.type);
+  }
+  out.End(at);
+  out.End(pdta);
+  out.End(riff);
+  return std::move(out.bytes);
+}
+
+}  // namespace sf2

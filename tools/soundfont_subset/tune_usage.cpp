@@ -1,0 +1,114 @@
+#include "tools/soundfont_subset/tune_usage.h"
+
+#include <array>
+#include <vector>
+
+namespace sf2 {
+namespace {
+
+constexpr int drumChannel = 9;
+constexpr int drumBank = 128;
+
+struct Channel {
+  int bankHigh = 0;
+  int bankLow = 0;
+  std::vector<PresetRequest> presets;  // asked for at the last program change
+};
+
+std::vector<PresetRequest> Requests(const Channel& channel, int number, int program) {
+  if (number == drumChannel) {
+    return {{drumBank, program, true}};
+  }
+  std::vector<PresetRequest> requests{{channel.bankHigh, program, false}};
+  const int combined = channel.bankHigh * 128 + channel.bankLow;
+  if (combined != channel.bankHigh) {
+    requests.push_back({combined, program, false});
+  }
+  return requests;
+}
+
+// A General MIDI, GS or XG reset puts every channel back to its first program.
+bool IsReset(std::span<const std::uint8_t> sysex) {
+  const auto is = [&](std::initializer_list<int> bytes, std::initializer_list<int> ignored) {
+    if (sysex.size() != bytes.size()) {
+      return false;
+    }
+    std::size_t i = 0;
+    for (const int byte : bytes) {
+      bool skip = false;
+      for (const int at : ignored) {
+        skip = skip || static_cast<std::size_t>(at) == i;
+      }
+      if (!skip && sysex[i] != byte) {
+        return false;
+      }
+      ++i;
+    }
+    return true;
+  };
+  return is({0x7E, 0, 0x09, 0x01}, {1}) || is({0x7E, 0, 0x09, 0x03}, {1}) ||
+         is({0x41, 0, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41}, {1}) ||
+         is({0x43, 0, 0x4C, 0x00, 0x00, 0x7E, 0x00}, {1});
+}
+
+}  // namespace
+
+NoteSet NoteSet::Within(int keyLow, int keyHigh, int velocityLow, int velocityHigh) const {
+  NoteSet inside;
+  for (int key = std::max(keyLow, 0); key <= std::min(keyHigh, 127); ++key) {
+    for (int velocity = std::max(velocityLow, 0); velocity <= std::min(velocityHigh, 127);
+         ++velocity) {
+      if (Has(key, velocity)) {
+        inside.Add(key, velocity);
+      }
+    }
+  }
+  return inside;
+}
+
+TuneUsage UsageOf(const platform::MidiFile& tune) {
+  std::array<Channel, 16> channels;
+  const auto reset = [&] {
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      channels[i] = Channel{};
+      channels[i].presets = Requests(channels[i], static_cast<int>(i), 0);
+    }
+  };
+  reset();
+  TuneUsage usage;
+  for (const platform::MidiEvent& event : tune.events) {
+    if (event.status == 0xF0) {
+      if (std::size_t{event.sysexOffset} + event.sysexLength <= tune.sysex.size() &&
+          IsReset(std::span(tune.sysex).subspan(event.sysexOffset, event.sysexLength))) {
+        reset();
+      }
+      continue;
+    }
+    const int number = event.status & 0x0F;
+    Channel& channel = channels[static_cast<std::size_t>(number)];
+    switch (event.status & 0xF0) {
+      case 0x90:
+        if (event.data2 != 0) {
+          for (const PresetRequest& request : channel.presets) {
+            usage[request].Add(event.data1, event.data2);
+          }
+        }
+        break;
+      case 0xB0:
+        if (event.data1 == 0) {
+          channel.bankHigh = event.data2;
+        } else if (event.data1 == 32) {
+          channel.bankLow = event.data2;
+        }
+        break;
+      case 0xC0:
+        channel.presets = Requests(channel, number, event.data1);
+        break;
+      default:
+        break;
+    }
+  }
+  return usage;
+}
+
+}  // namespace sf2
