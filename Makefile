@@ -88,6 +88,9 @@ web:
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build $(WEB)/cmake -j $(JOBS)
 	cp web/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js $(WEB)/libfluidsynth.js
+	@scripts/install-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target ordinel-soundfont-subset
 	scripts/web-soundfont.sh $(BUILD) assets/music.mid $(WEB)/ordinel.sf2
 
 # Serves build-web on this machine only and prints the address.

@@ -21,13 +21,13 @@ add_library(platform STATIC
   platform/web_audio.cpp)
 target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
 # The synthesiser's C API, declared for the module that the page loads beside the program.
-target_include_directories(platform PRIVATE ${CMAKE_SOURCE_DIR}/platform/web)
+target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR}/platform/web)
 
 foreach(subsystem IN ITEMS display image app effects torus)
   add_subdirectory(${subsystem})
 endforeach()
 
-add_executable(ordinel web/web_main.cpp web/still.cpp tools/render_effects.cpp)
+add_executable(ordinel web/web_main.cpp web/still.cpp web/music_render.cpp tools/render_effects.cpp)
 target_link_libraries(ordinel PRIVATE app_main)
 set(ORDINEL_WEB_ASSETS bump.bmp light.bmp map.bmp games.bmp contents.bmp music.mid)
 set(preload)

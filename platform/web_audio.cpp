@@ -16,6 +16,9 @@ EM_JS(void, ordinel_web_audio_play, (const float* samples, int frames), {
   Module.ordinelPage.playAudio(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * frames));
 });
 EM_JS(void, ordinel_web_audio_close, (), { Module.ordinelPage.closeAudio(); });
+EM_JS(void, ordinel_web_audio_offline, (const float* samples, int frames), {
+  Module.ordinelPage.offlineAudio(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * frames));
+});
 
 namespace {
 
@@ -50,6 +53,10 @@ void PumpAudio() {
   }
 }
 
+void DeliverOfflineAudio(const float* samples, int frames) {
+  ordinel_web_audio_offline(samples, frames);
+}
+
 }  // namespace web
 
 namespace host {
@@ -74,9 +81,10 @@ int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
 void StartAudio() {
   Audio& audio = GetAudio();
   if (audio.open && !audio.started) {
+    // The first stretch is rendered at the program's next yield, once the caller has set the
+    // sequencer going.
     audio.started = true;
     ordinel_web_audio_start();
-    web::PumpAudio();
   }
 }
 

@@ -34,3 +34,11 @@ namespace web {
 void PumpAudio();
 
 }  // namespace web
+
+namespace web {
+
+// Hands the page samples rendered without the audio output (interleaved stereo), for comparison
+// with what the output played.
+void DeliverOfflineAudio(const float* samples, int frames);
+
+}  // namespace web

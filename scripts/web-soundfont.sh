@@ -17,9 +17,6 @@ trap describe EXIT
 source=/usr/share/sounds/sf2/FluidR3_GM.sf2
 tool=$build/ordinel-soundfont-subset
 if [ ! -x "$tool" ]; then
-  cmake --build "$build" --target ordinel-soundfont-subset >/dev/null 2>&1 || true
-fi
-if [ ! -x "$tool" ]; then
   echo "web-soundfont: no $tool; the page runs in silence" >&2
   rm -f "$out"
   exit 0

@@ -3,7 +3,9 @@
 // fullscreen button, the end screen, and the services the program's web host asks of the page.
 //
 // index.html?effect=NAME&tick=MS&frame=K&seed=S shows one still and sets body.dataset.ready;
-// ?clock=virtual&seed=S runs the demo on a virtual clock; ?sound=0 runs it silent.
+// ?clock=virtual&seed=S runs the demo on a virtual clock; ?sound=0 runs it silent;
+// ?capture=SECONDS keeps the first seconds that the audio output is given, and ?music=SECONDS
+// renders the tune's first seconds without the output, for comparing the two.
 'use strict';
 
 (() => {
@@ -20,6 +22,23 @@
     audioClosed: false, exitStatus: null, hashes: {}, sampleRate: 0,
   };
   window.ordinelStats = stats;
+  // Interleaved stereo: what the output was given (?capture) or the offline render (?music).
+  const captureFrames = Number(params.get('capture') || params.get('music') || 0) * 44100;
+  const captured = {samples: new Float32Array(2 * captureFrames), frames: 0};
+  function keep(samples) {
+    const room = captured.samples.length - 2 * captured.frames;
+    const part = samples.subarray(0, Math.min(room, samples.length));
+    captured.samples.set(part, 2 * captured.frames);
+    captured.frames += part.length / 2;
+  }
+  window.ordinelCaptured = () => {
+    const bytes = new Uint8Array(captured.samples.buffer, 0, 8 * captured.frames);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  };
   const hashAt = new Set((params.get('hash') || '').split(',').filter(x => x).map(Number));
 
   // Whole-number scaling in device pixels, so that every program pixel stays square and sharp.
@@ -141,9 +160,13 @@
     },
     playAudio(samples) {
       if (audio && !audio.closed) {
+        keep(samples);
         audio.posted += samples.length / 2;
         audio.node.port.postMessage(samples, [samples.buffer]);
       }
+    },
+    offlineAudio(samples) {
+      keep(samples);
     },
     closeAudio() {
       if (audio && !audio.closed) {
@@ -264,6 +287,30 @@
     document.body.dataset.ready = '1';
   }
 
+  // The SoundFont goes where the program looks for one, and the synthesiser beside the program.
+  function giveSound(module, bytes, fluid) {
+    module.ordinelFluid = fluid;
+    module.FS.mkdirTree(soundFontPath.substring(0, soundFontPath.lastIndexOf('/')));
+    module.FS.writeFile(soundFontPath, bytes);
+  }
+
+  async function runMusic() {
+    const [module, bytes, fluid] = await Promise.all(
+        [program, fetchSoundFont(document.getElementById('progress')), loadSynthesiser()]);
+    if (bytes) {
+      giveSound(module, bytes, fluid);
+    }
+    const finished = new Promise(resolve => {
+      page.ended = status => {
+        stats.exitStatus = status;
+        resolve();
+      };
+    });
+    module.callMain(['--music', params.get('music')]);
+    await finished;
+    document.body.dataset.ready = '1';
+  }
+
   async function runDemo() {
     const start = document.getElementById('start');
     const progress = document.getElementById('progress');
@@ -279,16 +326,15 @@
     const [module, bytes, fluid] = await Promise.all([program, soundFont, synthesiser]);
     audio = await output;
     if (bytes && fluid && audio) {
-      module.ordinelFluid = fluid;
-      module.FS.mkdirTree(soundFontPath.substring(0, soundFontPath.lastIndexOf('/')));
-      module.FS.writeFile(soundFontPath, bytes);
+      giveSound(module, bytes, fluid);
     }
     start.hidden = true;
     document.body.dataset.started = '1';
     module.callMain(params.get('clock') === 'virtual' ? ['--virtual', params.get('seed') || '1'] : []);
   }
 
-  (params.has('effect') ? runStill() : runDemo()).catch(error => {
+  const run = params.has('effect') ? runStill : params.has('music') ? runMusic : runDemo;
+  run().catch(error => {
     console.error(error);
   });
 })();

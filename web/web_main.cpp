@@ -3,6 +3,7 @@
 //   --virtual SEED                  the demo on a virtual clock, 1 ms a reading, as the headless
 //                                   host runs it, with the tunnel's texture from SEED
 //   --still EFFECT TICK FRAME SEED  one frame of one effect, as the frame renderer draws it
+//   --music SECONDS                 the tune's first seconds rendered without the audio output
 #include <cstdlib>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/web_host.h"
 #include "platform/win32.h"
+#include "web/music_render.h"
 #include "web/still.h"
 
 namespace {
@@ -22,7 +24,9 @@ std::uint32_t Number(const char* text) {
 
 int main(int argc, char** argv) {
   int status = 0;
-  if (argc == 6 && std::string_view(argv[1]) == "--still") {
+  if (argc == 3 && std::string_view(argv[1]) == "--music") {
+    status = RenderMusic(static_cast<int>(Number(argv[2]))) ? 0 : 1;
+  } else if (argc == 6 && std::string_view(argv[1]) == "--still") {
     status = RunStill(argv[2], Number(argv[3]), Number(argv[4]), Number(argv[5])) ? 0 : 2;
   } else {
     if (argc == 3 && std::string_view(argv[1]) == "--virtual") {

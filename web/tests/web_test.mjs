@@ -218,6 +218,29 @@ const cases = [
       check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
     });
   }],
+  ['the first seconds of live audio equal an offline render', async () => {
+    const seconds = 4;
+    const offline = await withPage(new Set(), async (page, base, messages) => {
+      await page.goto(`${base}?music=${seconds}`);
+      await page.waitForFunction(() => document.body.dataset.ready === '1', null,
+                                 {timeout: 60000});
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+      return Buffer.from(await page.evaluate(() => window.ordinelCaptured()), 'base64');
+    });
+    check(offline.length === seconds * 44100 * 8, `offline render of ${offline.length} bytes`);
+    const samples = new Float32Array(offline.buffer, offline.byteOffset, offline.length / 4);
+    check(samples.some(x => Math.abs(x) > 0.01), 'the offline render is silent');
+    const live = await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?capture=${seconds}`);
+      await page.waitForFunction(() => window.ordinelStats.audioFramesPlayed > 44100 * 5, null,
+                                 {timeout: 30000});
+      const stats = await page.evaluate(() => window.ordinelStats);
+      check(stats.underruns === 0, `${stats.underruns} underruns`);
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+      return Buffer.from(await page.evaluate(() => window.ordinelCaptured()), 'base64');
+    });
+    check(live.equals(offline), 'the live audio differs from the offline render');
+  }],
   ['the real-time run keeps 100 frames a second', async () => {
     await withPage(new Set(), async (page, base) => {
       await startDemo(page, `${base}?sound=0`);
