@@ -46,9 +46,11 @@ target_link_options(ordinel PRIVATE
   -sEXIT_RUNTIME=0
   -sMODULARIZE
   -sEXPORT_NAME=createOrdinel
+  "SHELL:-sASYNCIFY_IMPORTS=[ordinel_web_yield,ordinel_web_wait,ordinel_web_message_box]"
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/web_library.js"
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js")
 set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS
-  ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js)
+  ${CMAKE_SOURCE_DIR}/platform/web_library.js ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js)
 list(TRANSFORM ORDINEL_WEB_ASSETS PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE asset_files)
 set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS ${asset_files})
 set_target_properties(ordinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORDINEL_WEB_SITE} SUFFIX ".js")

@@ -1,24 +1,21 @@
 // The web host's audio: the program renders on the page's own thread, a little ahead of what the
 // page's audio worklet plays, and hands the worklet each stretch as it is made.
-#include <emscripten.h>
-
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/web_host.h"
 
-// The sample rate of the page's audio output, 0 where there is none (no gesture yet, no worklet).
-EM_JS(int, ordinel_web_audio_open, (int wanted), { return Module.ordinelPage.openAudio(wanted); });
-EM_JS(void, ordinel_web_audio_start, (), { Module.ordinelPage.startAudio(); });
-// How many frames the worklet needs now to stay its lead ahead of the speaker.
-EM_JS(int, ordinel_web_audio_wanted, (), { return Module.ordinelPage.audioWanted(); });
-EM_JS(void, ordinel_web_audio_play, (const float* samples, int frames), {
-  Module.ordinelPage.playAudio(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * frames));
-});
-EM_JS(void, ordinel_web_audio_close, (), { Module.ordinelPage.closeAudio(); });
-EM_JS(void, ordinel_web_audio_offline, (const float* samples, int frames), {
-  Module.ordinelPage.offlineAudio(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * frames));
-});
+// In platform/web_library.js.
+extern "C" {
+// The output's sample rate, 0 where the page has no audio output (no click yet, no worklet).
+int ordinel_web_audio_open(int wanted);
+void ordinel_web_audio_start();
+// How many frames the output needs now to stay its lead ahead of the speaker.
+int ordinel_web_audio_wanted();
+void ordinel_web_audio_play(const float* samples, int frames);
+void ordinel_web_audio_close();
+void ordinel_web_audio_offline(const float* samples, int frames);
+}
 
 namespace {
 

@@ -1,6 +1,5 @@
 // The web host's window: a 640 × 400 canvas in the page, its keyboard and the tab's visibility as
 // focus, message boxes as an overlay, and the yields that let the browser draw and deliver input.
-#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -13,52 +12,19 @@
 #include "platform/host.h"
 #include "platform/web_host.h"
 
-// The page keeps the newest picture and puts it on the canvas at its next animation frame.
-EM_JS(void, ordinel_web_picture, (const std::uint8_t* rgba, int width, int height, int now), {
-  Module.ordinelPage.picture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                             now);
-});
-
-EM_JS(void, ordinel_web_window, (int open), { Module.ordinelPage.window(open !== 0); });
-
-EM_JS(int, ordinel_web_hidden, (), { return document.hidden ? 1 : 0; });
-
-// A message task comes back at once, unlike a timer, which browsers hold back by 4 ms when nested.
-EM_ASYNC_JS(void, ordinel_web_yield, (), {
-  await new Promise(resolve => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve();
-    channel.port2.postMessage(0);
-  });
-});
-
-// True when woken, false when the time ran out.
-EM_ASYNC_JS(int, ordinel_web_wait, (int milliseconds), {
-  const woken = await new Promise(resolve => {
-    const timer = setTimeout(() => resolve(false), milliseconds);
-    Module.ordinelWake = () => {
-      clearTimeout(timer);
-      resolve(true);
-    };
-  });
-  Module.ordinelWake = null;
-  return woken ? 1 : 0;
-});
-
-EM_JS(void, ordinel_web_wake, (), {
-  if (Module.ordinelWake) {
-    Module.ordinelWake();
-  }
-});
-
-EM_ASYNC_JS(int, ordinel_web_message_box, (const char* caption, const char* text), {
-  return await Module.ordinelPage.messageBox(UTF8ToString(caption), UTF8ToString(text)) ? 1 : 0;
-});
-
-EM_JS(void, ordinel_web_exit, (int status), {
-  console.log("ordinel: exit status " + status);
-  Module.ordinelPage.ended(status);
-});
+// In platform/web_library.js.
+extern "C" {
+void ordinel_web_picture(const std::uint8_t* rgba, int width, int height, int now);
+void ordinel_web_window(int open);
+int ordinel_web_hidden();
+// Lets the browser run for a moment.
+void ordinel_web_yield();
+// Until woken or the time has run out; 1 when woken.
+int ordinel_web_wait(int milliseconds);
+void ordinel_web_wake();
+int ordinel_web_message_box(const char* caption, const char* text);
+void ordinel_web_exit(int status);
+}
 
 namespace {
 
@@ -99,10 +65,9 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* key, void* /*user*/) {
   return code == 0x20 || (code >= 0x21 && code <= 0x28) ? EM_TRUE : EM_FALSE;
 }
 
-EM_BOOL OnVisibility(int /*type*/, const EmscriptenVisibilityChangeEvent* change,
-                     void* /*user*/) {
-  Deliver(host::Event{change->hidden != 0 ? host::EventKind::FocusLost
-                                          : host::EventKind::FocusGained});
+EM_BOOL OnVisibility(int /*type*/, const EmscriptenVisibilityChangeEvent* change, void* /*user*/) {
+  Deliver(
+      host::Event{change->hidden != 0 ? host::EventKind::FocusLost : host::EventKind::FocusGained});
   return EM_FALSE;
 }
 

@@ -39,6 +39,9 @@
     }
     return btoa(text);
   };
+  // ?timing=1 keeps the time of every present, for measuring a frame's cost.
+  const timing = params.get('timing') === '1' ? [] : null;
+  window.ordinelTiming = timing;
   const hashAt = new Set((params.get('hash') || '').split(',').filter(x => x).map(Number));
 
   // Whole-number scaling in device pixels, so that every program pixel stays square and sharp.
@@ -97,6 +100,9 @@
         return;
       }
       ++stats.presents;
+      if (timing) {
+        timing.push(performance.now());
+      }
       if (stats.presents === 1) {
         stats.firstFrameAt = performance.now();
       }

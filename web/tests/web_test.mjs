@@ -114,7 +114,7 @@ function still(effect, tick, frame, seed) {
   return async () => {
     const out = fs.mkdtempSync(path.join(os.tmpdir(), 'ordinel-still-'));
     try {
-      execFileSync(path.join(build, 'ordinel-render'),
+      execFileSync(path.resolve(build, 'ordinel-render'),
                    [effect, '--out', out, '--tick', String(tick), '--frames', String(frame + 1),
                     '--seed', String(seed), '--assets', assets]);
       const png = path.join(out, `screen-${String(frame).padStart(4, '0')}.png`);
@@ -192,7 +192,7 @@ const cases = [
   ['a virtual-clock run matches the headless run', async () => {
     const seed = 20061;
     const chosen = [1, 2, 850, 1701, 1702, 3403, 5000, 6805, 8000];
-    const reference = execFileSync(path.join(build, 'tests', 'web_reference'),
+    const reference = execFileSync(path.resolve(build, 'tests', 'web_reference'),
                                    [String(seed), ...chosen.map(String)],
                                    {cwd: assets, encoding: 'utf8'});
     const expected = {};
