@@ -50,7 +50,7 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-win32 build-win64
+	rm -rf $(BUILD) build-asan build-fuzz build-win32 build-win64 build-web
 
 .PHONY: windows windows-dist windows-test
 
