@@ -2,7 +2,22 @@
 // module that the page loads beside the program.
 #include "platform/fluid_synthesiser.h"
 
+#include "platform/fluid_settings.h"
+
 namespace platform {
+namespace {
+
+void Apply(fluid_settings_t* settings) {
+  for (const FluidSetting& setting : fluidSettings) {
+    if (fluid_settings_get_type(settings, setting.name) == FLUID_INT_TYPE) {
+      fluid_settings_setint(settings, setting.name, static_cast<int>(setting.value));
+    } else {
+      fluid_settings_setnum(settings, setting.name, setting.value);
+    }
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont, int sampleRate) {
   fluid_settings_t* settings = new_fluid_settings();
@@ -10,9 +25,7 @@ std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont
     return nullptr;
   }
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-  fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-  fluid_settings_setint(settings, "synth.lock-memory", 0);
-  fluid_settings_setnum(settings, "synth.gain", 0.4);
+  Apply(settings);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (synth == nullptr) {
     delete_fluid_settings(settings);

@@ -39,6 +39,17 @@ mergeInto(LibraryManager.library, {
     fluid._free(copy);
     return result;
   },
+  fluid_settings_get_type__deps: ['$ordinelFluidString'],
+  fluid_settings_get_type: function (settings, name) {
+    const fluid = Module.ordinelFluid;
+    if (!fluid) {
+      return -1;
+    }
+    const copy = ordinelFluidString(name);
+    const result = fluid._fluid_settings_get_type(settings, copy);
+    fluid._free(copy);
+    return result;
+  },
   new_fluid_synth__deps: ['$ordinelFluidCall'],
   new_fluid_synth: function (settings) {
     return ordinelFluidCall('new_fluid_synth', [settings]);

@@ -13,10 +13,19 @@ enum {
   FLUID_OK = 0,
 };
 
+enum {
+  FLUID_NO_TYPE = -1,
+  FLUID_NUM_TYPE = 0,
+  FLUID_INT_TYPE = 1,
+  FLUID_STR_TYPE = 2,
+  FLUID_SET_TYPE = 3,
+};
+
 fluid_settings_t* new_fluid_settings();
 void delete_fluid_settings(fluid_settings_t* settings);
 int fluid_settings_setnum(fluid_settings_t* settings, const char* name, double value);
 int fluid_settings_setint(fluid_settings_t* settings, const char* name, int value);
+int fluid_settings_get_type(fluid_settings_t* settings, const char* name);
 
 fluid_synth_t* new_fluid_synth(fluid_settings_t* settings);
 void delete_fluid_synth(fluid_synth_t* synth);
