@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the fuzzers' seed files: small pictures of every form the BMP reader takes, each a few
-dozen bytes. Run from this folder; the output is committed beside it."""
+dozen bytes, small MIDI files and a small SoundFont. Run from this folder; the output is committed
+beside it."""
 import struct
 
 
@@ -91,3 +92,74 @@ midi('sysex.mid', 0, 480, track((0, [0xF0, 5, 0x7E, 0x7F, 9, 1, 0xF7]), (10, [0x
                                 (0, [0x90, 62, 64]), (480, [0x90, 62, 0])))
 midi('smpte.mid', 0, 0xE728, track((0, [0x90, 70, 100]), (100, [0x80, 70, 64])))
 midi('rmid.mid', 0, 96, track(*notes), riff=True)
+
+
+def chunk(name, body):
+    return name + struct.pack('<I', len(body)) + body + b'\0' * (len(body) % 2)
+
+
+def riff_list(kind, *chunks):
+    return chunk(b'LIST', kind + b''.join(chunks))
+
+
+def soundfont(name, presets, instruments, samples):
+    """presets: (name, bank, program, zones); instruments: (name, zones); a zone is a list of
+    (generator, amount) pairs; samples: (name, points, loop, type, link)."""
+    def level(headers, record):
+        bags = gens = mods = b''
+        header_bytes = b''
+        bag = gen = 0
+        for head, zones in headers:
+            header_bytes += record(head, bag)
+            for zone in zones:
+                bags += struct.pack('<HH', gen, 0)
+                gens += b''.join(struct.pack('<HH', g, a) for g, a in zone)
+                gen += len(zone)
+                bag += 1
+        header_bytes += record(None, bag)
+        bags += struct.pack('<HH', gen, 0)
+        return header_bytes, bags, b'\0' * 10, gens + b'\0' * 4
+
+    def preset_record(head, bag):
+        n, bank, program = head if head else (b'EOP', 0, 0)
+        return struct.pack('<20sHHHIII', n, program, bank, bag, 0, 0, 0)
+
+    def instrument_record(head, bag):
+        return struct.pack('<20sH', head if head else b'EOI', bag)
+
+    phdr, pbag, pmod, pgen = level([((n, b, p), z) for n, b, p, z in presets], preset_record)
+    inst, ibag, imod, igen = level(instruments, instrument_record)
+    smpl = shdr = b''
+    for n, points, (loop_start, loop_end), kind, link in samples:
+        start = len(smpl) // 2
+        smpl += struct.pack('<%dh' % len(points), *points) + b'\0' * 92
+        shdr += struct.pack('<20sIIIIIBbHH', n, start, start + len(points), start + loop_start,
+                            start + loop_end, 22050, 60, 0, link, kind)
+    shdr += struct.pack('<20sIIIIIBbHH', b'EOS', 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    body = b'sfbk' + riff_list(b'INFO', chunk(b'ifil', struct.pack('<HH', 2, 1)),
+                               chunk(b'isng', b'EMU8000\0'), chunk(b'INAM', b'Seed\0\0'))
+    body += riff_list(b'sdta', chunk(b'smpl', smpl))
+    body += riff_list(b'pdta', chunk(b'phdr', phdr), chunk(b'pbag', pbag), chunk(b'pmod', pmod),
+                      chunk(b'pgen', pgen), chunk(b'inst', inst), chunk(b'ibag', ibag),
+                      chunk(b'imod', imod), chunk(b'igen', igen), chunk(b'shdr', shdr))
+    with open('soundfont/' + name, 'wb') as out:
+        out.write(chunk(b'RIFF', body))
+
+
+def key_range(low, high):
+    return (43, low | high << 8)
+
+
+def velocity_range(low, high):
+    return (44, low | high << 8)
+
+
+tone = [0, 3000, 6000, 3000, 0, -3000, -6000, -3000]
+soundfont('small.sf2',
+          [(b'Piano', 0, 0, [[(52, 5)], [key_range(0, 63), (41, 0)], [key_range(64, 127), (41, 1)]]),
+           (b'Kit', 128, 0, [[(41, 1)]])],
+          [(b'Low', [[(52, 3)], [key_range(0, 127), velocity_range(0, 80), (53, 0)],
+                     [velocity_range(81, 127), (53, 1)]]),
+           (b'Stereo', [[(53, 1)], [(53, 2)]])],
+          [(b'Mono', tone, (2, 6), 1, 0), (b'Left', tone * 2, (0, 16), 4, 2),
+           (b'Right', tone, (1, 7), 2, 1)])

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,7 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Subset(int argc, char** argv) {
   if (argc != 4) {
     return Fail("usage: ordinel-soundfont-subset SOURCE.sf2 MUSIC.mid OUT.sf2");
   }
@@ -105,4 +104,14 @@ int main(int argc, char** argv) {
     return Fail(output + ": " + error);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Subset(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  }
 }

@@ -1,5 +1,7 @@
 #include "tools/soundfont_subset/subset_choice.h"
 
+#include <algorithm>
+
 namespace sf2 {
 namespace {
 
@@ -36,14 +38,10 @@ Range RangeOf(std::span<const Generator> generators) {
   return range;
 }
 
-// The record a zone plays (its instrument or sample), or none for a zone without one.
-std::optional<std::size_t> Target(std::span<const Generator> generators, std::uint16_t oper) {
-  for (const Generator& generator : generators) {
-    if (generator.oper == oper) {
-      return generator.amount;
-    }
-  }
-  return std::nullopt;
+// Whether a zone plays a record (an instrument or a sample); a zone without one is global.
+bool HasTarget(std::span<const Generator> generators, std::uint16_t oper) {
+  return std::any_of(generators.begin(), generators.end(),
+                     [&](const Generator& generator) { return generator.oper == oper; });
 }
 
 // Marks the zones of one header that notes reach and hands each zone's notes to its target. A
@@ -54,8 +52,7 @@ void ChooseZones(const Level<Header>& level, std::size_t header, const NoteSet& 
                  std::uint16_t oper, std::vector<bool>& zones, Use use) {
   for (std::size_t bag = level.FirstBag(header); bag < level.EndBag(header); ++bag) {
     const std::span<const Generator> generators = level.Generators(bag);
-    const std::optional<std::size_t> target = Target(generators, oper);
-    if (!target) {
+    if (!HasTarget(generators, oper)) {
       zones[bag] = bag == level.FirstBag(header);
       continue;
     }
@@ -64,7 +61,13 @@ void ChooseZones(const Level<Header>& level, std::size_t header, const NoteSet& 
         notes.Within(range.keyLow, range.keyHigh, range.velocityLow, range.velocityHigh);
     if (!reached.Empty()) {
       zones[bag] = true;
-      use(*target, reached);
+      // Players take the first; a damaged zone with more keeps them all, so that every number
+      // the kept zone holds still names a kept record.
+      for (const Generator& generator : generators) {
+        if (generator.oper == oper) {
+          use(generator.amount, reached);
+        }
+      }
     }
   }
 }

@@ -1,7 +1,9 @@
 #include "tools/soundfont_subset/tune_usage.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <initializer_list>
+#include <span>
 
 namespace sf2 {
 namespace {
@@ -10,21 +12,15 @@ constexpr int drumChannel = 9;
 constexpr int drumBank = 128;
 
 struct Channel {
-  int bankHigh = 0;
-  int bankLow = 0;
-  std::vector<PresetRequest> presets;  // asked for at the last program change
+  int bank = 0;
+  PresetRequest preset;  // asked for at the last program change
 };
 
-std::vector<PresetRequest> Requests(const Channel& channel, int number, int program) {
+PresetRequest Request(const Channel& channel, int number, int program) {
   if (number == drumChannel) {
-    return {{drumBank, program, true}};
+    return {drumBank, program, true};
   }
-  std::vector<PresetRequest> requests{{channel.bankHigh, program, false}};
-  const int combined = channel.bankHigh * 128 + channel.bankLow;
-  if (combined != channel.bankHigh) {
-    requests.push_back({combined, program, false});
-  }
-  return requests;
+  return {channel.bank, program, false};
 }
 
 // A General MIDI, GS or XG reset puts every channel back to its first program.
@@ -71,7 +67,7 @@ TuneUsage UsageOf(const platform::MidiFile& tune) {
   const auto reset = [&] {
     for (std::size_t i = 0; i < channels.size(); ++i) {
       channels[i] = Channel{};
-      channels[i].presets = Requests(channels[i], static_cast<int>(i), 0);
+      channels[i].preset = Request(channels[i], static_cast<int>(i), 0);
     }
   };
   reset();
@@ -89,20 +85,18 @@ TuneUsage UsageOf(const platform::MidiFile& tune) {
     switch (event.status & 0xF0) {
       case 0x90:
         if (event.data2 != 0) {
-          for (const PresetRequest& request : channel.presets) {
-            usage[request].Add(event.data1, event.data2);
-          }
+          usage[channel.preset].Add(event.data1, event.data2);
         }
         break;
       case 0xB0:
-        if (event.data1 == 0) {
-          channel.bankHigh = event.data2;
-        } else if (event.data1 == 32) {
-          channel.bankLow = event.data2;
+        // The synthesiser counts banks by the most significant byte alone and ignores the least
+        // significant one (CC 32); the drum channel ignores bank select altogether.
+        if (event.data1 == 0 && number != drumChannel) {
+          channel.bank = event.data2;
         }
         break;
       case 0xC0:
-        channel.presets = Requests(channel, number, event.data1);
+        channel.preset = Request(channel, number, event.data1);
         break;
       default:
         break;

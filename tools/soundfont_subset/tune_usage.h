@@ -3,9 +3,9 @@
 #pragma once
 
 #include <bitset>
-#include <compare>
 #include <cstdint>
 #include <map>
+#include <tuple>
 
 #include "platform/midi_file.h"
 
@@ -36,7 +36,9 @@ struct PresetRequest {
   int bank = 0;
   int program = 0;
   bool drums = false;  // the drum channel, whose fallback is the standard kit
-  auto operator<=>(const PresetRequest&) const = default;
+  bool operator<(const PresetRequest& other) const {
+    return std::tie(bank, program, drums) < std::tie(other.bank, other.program, other.drums);
+  }
 };
 
 using TuneUsage = std::map<PresetRequest, NoteSet>;
@@ -44,8 +46,7 @@ using TuneUsage = std::map<PresetRequest, NoteSet>;
 // Follows the tune's bank selects and program changes channel by channel, as the synthesiser
 // does: a program change picks the preset from the bank in force, bank select alone changes
 // nothing, and channel 10 always takes its kits from bank 128. Before any program change a
-// channel plays program 0. Bank numbers are asked for both as the most significant byte alone
-// and with the least significant one below it, so that either way of counting banks is covered.
+// channel plays program 0.
 TuneUsage UsageOf(const platform::MidiFile& tune);
 
 }  // namespace sf2
