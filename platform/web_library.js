@@ -30,10 +30,12 @@ mergeInto(LibraryManager.library, {
         Module.ordinelWake = null;
         wakeUp(0);
       }, milliseconds);
+      // Woken from inside an event handler that called into the program: the program goes on
+      // once that call has returned.
       Module.ordinelWake = () => {
         Module.ordinelWake = null;
         clearTimeout(timer);
-        wakeUp(1);
+        queueMicrotask(() => wakeUp(1));
       };
     });
   },

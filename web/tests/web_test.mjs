@@ -144,6 +144,8 @@ async function startDemo(page, url) {
   await page.waitForSelector('#start:not([hidden])');
   await page.click('#start');
   await page.waitForFunction(() => window.ordinelStats.presents > 0, null, {timeout: 20000});
+  const stats = await page.evaluate(() => window.ordinelStats);
+  console.log(`    first frame ${(stats.firstFrameAt - stats.clickAt).toFixed(0)} ms after the click`);
 }
 
 const cases = [
@@ -173,10 +175,31 @@ const cases = [
                                  {timeout: 10000});
       const stats = await page.evaluate(() => window.ordinelStats);
       check(messages.some(m => m.text === 'ordinel: exit status 0'), 'no exit status logged');
-      if (stats.sampleRate > 0) {
-        await page.waitForFunction(() => window.ordinelStats.audioClosed, null, {timeout: 5000});
-      }
+      check(stats.sampleRate > 0, 'the music never opened the audio output');
+      await page.waitForFunction(() => window.ordinelStats.audioClosed, null, {timeout: 5000});
       check(await page.isVisible('#end'), 'no end screen');
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['a hidden tab stops the frames until it is shown again', async () => {
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?sound=0`);
+      const setHidden = hidden => page.evaluate(value => {
+        Object.defineProperty(document, 'hidden', {value, configurable: true});
+        Object.defineProperty(document, 'visibilityState',
+                              {value: value ? 'hidden' : 'visible', configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await setHidden(true);
+      await page.waitForTimeout(300);
+      const hiddenAt = await page.evaluate(() => window.ordinelStats.presents);
+      await page.waitForTimeout(1000);
+      const stillHidden = await page.evaluate(() => window.ordinelStats.presents);
+      check(stillHidden === hiddenAt, `${stillHidden - hiddenAt} frames while hidden`);
+      await setHidden(false);
+      await page.waitForTimeout(500);
+      const shown = await page.evaluate(() => window.ordinelStats.presents);
+      check(shown > stillHidden + 10, `${shown - stillHidden} frames after showing again`);
       check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
     });
   }],
