@@ -7,4 +7,4 @@
 
 // Draws frames 0 to frame of the effect and leaves the last one on the canvas. False for an
 // effect name that is not known.
-bool RunStill(std::string_view effect, std::uint32_t tick, std::uint32_t frame, std::uint32_t seed);
+bool RunStill(std::string_view name, std::uint32_t tick, std::uint32_t frame, std::uint32_t seed);
