@@ -84,7 +84,7 @@ WEB = build-web
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web:
 	@scripts/install-deps.sh web
-	scripts/npm.sh ci --prefix web --no-audit --no-fund
+	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 scripts/npm.sh ci --prefix web --no-audit --no-fund
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build $(WEB)/cmake -j $(JOBS)
 	cp web/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js $(WEB)/libfluidsynth.js
