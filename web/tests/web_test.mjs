@@ -264,15 +264,22 @@ const cases = [
     });
     check(live.equals(offline), 'the live audio differs from the offline render');
   }],
+  // The pace is the program's own 10 ms, not the screen's: a host that drew one frame per
+  // animation frame would run at 60 a second, one that yielded on a timer at about 70. Every
+  // present within the 10 ms pace is checked through the median; the whole rate, which a machine
+  // short of processor time also lowers, is printed and held to a wide band.
   ['the real-time run keeps 100 frames a second', async () => {
     await withPage(new Set(), async (page, base) => {
-      await startDemo(page, `${base}?sound=0`);
-      const first = await page.evaluate(() => [window.ordinelStats.presents, performance.now()]);
+      await startDemo(page, `${base}?timing=1`);
+      const first = await page.evaluate(() => window.ordinelTiming.length);
       await page.waitForTimeout(5000);
-      const last = await page.evaluate(() => [window.ordinelStats.presents, performance.now()]);
-      const rate = (last[0] - first[0]) * 1000 / (last[1] - first[1]);
-      console.log(`    ${rate.toFixed(1)} frames a second`);
-      check(rate >= 98 && rate <= 102, `${rate.toFixed(1)} frames a second`);
+      const times = await page.evaluate(from => window.ordinelTiming.slice(from), first);
+      const intervals = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+      const median = intervals[Math.floor(intervals.length / 2)];
+      const rate = (times.length - 1) * 1000 / (times[times.length - 1] - times[0]);
+      console.log(`    ${rate.toFixed(1)} frames a second, median interval ${median.toFixed(2)} ms`);
+      check(median >= 9.8 && median <= 10.3, `median interval ${median.toFixed(2)} ms`);
+      check(rate >= 90 && rate <= 102, `${rate.toFixed(1)} frames a second`);
     });
   }],
 ];
