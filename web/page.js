@@ -110,8 +110,11 @@
         stats.hashes[stats.presents] = fnv1a(view);
       }
     },
+    // A still stays on the canvas after its run has closed the window.
     window(open) {
-      canvas.hidden = !open;
+      if (open || !params.has('effect')) {
+        canvas.hidden = !open;
+      }
     },
     messageBox(caption, text) {
       return new Promise(resolve => {
