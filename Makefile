@@ -38,9 +38,11 @@ fuzz: deps
 
 # Static checks of the program's own code; any finding fails.
 LINT_DIRS = app display image effects torus platform tools
+# The page's entry point is compiled only by Emscripten, so it is in no compile database here.
+CPPCHECK_DIRS = $(LINT_DIRS) web
 lint: build
 	run-clang-tidy -p $(BUILD) -quiet $(addsuffix /,$(LINT_DIRS)) >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
-	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(LINT_DIRS))
+	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(CPPCHECK_DIRS))
 
 # Rewrites the data files in assets/ from their generator.
 assets: build
