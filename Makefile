@@ -38,9 +38,11 @@ fuzz: deps
 
 # Static checks of the program's own code; any finding fails.
 LINT_DIRS = app display image effects torus platform tools
+# The page's entry point is compiled only by Emscripten, so it is in no compile database here.
+CPPCHECK_DIRS = $(LINT_DIRS) web
 lint: build
 	run-clang-tidy -p $(BUILD) -quiet $(addsuffix /,$(LINT_DIRS)) >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
-	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(LINT_DIRS))
+	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(CPPCHECK_DIRS))
 
 # Rewrites the data files in assets/ from their generator.
 assets: build
@@ -50,7 +52,7 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-win32 build-win64
+	rm -rf $(BUILD) build-asan build-fuzz build-win32 build-win64 build-web
 
 .PHONY: windows windows-dist windows-test
 
@@ -74,3 +76,35 @@ FRAME_CHECK = $(wildcard $(BUILD)/tests/frame_check)
 windows-test: windows
 	@scripts/install-deps.sh wine
 	tests/wine_test.sh $(if $(FRAME_CHECK),--frames $(FRAME_CHECK)) assets build-win64/ordinel.exe build-win32/ordinel.exe
+
+.PHONY: web web-run web-dist web-test
+
+# The demo for a browser tab, in build-web/: index.html, the program's .js and .wasm with its data
+# files, the FluidSynth module beside it and the SoundFont cut down to what the tune plays.
+# Emscripten's tools need Debian's acorn on the module path under this Node.js.
+WEB = build-web
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@scripts/install-deps.sh web
+	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 scripts/npm.sh ci --prefix web --no-audit --no-fund
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build $(WEB)/cmake -j $(JOBS)
+	cp web/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js $(WEB)/libfluidsynth.js
+	@scripts/install-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target ordinel-soundfont-subset
+	scripts/web-soundfont.sh $(BUILD) assets/music.mid $(WEB)/ordinel.sf2
+
+# Serves build-web on this machine only and prints the address.
+WEB_PORT ?= 8640
+web-run: web
+	@echo "Ordinel: http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
+
+# out/ordinel-web.zip: the page's files for any static web server.
+web-dist: web
+	scripts/web-dist.sh $(WEB) out/ordinel-web.zip
+
+# The page in headless Chromium, against the native renderer's frames.
+web-test: web build
+	node web/tests/web_test.mjs $(WEB) $(BUILD)

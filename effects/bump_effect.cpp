@@ -121,13 +121,13 @@ void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* li
   // are made without zeroing.
   const int uCount = uHigh - uLow + 1;
   const int vCount = vHigh - vLow + 1;
-  const auto lightRowOfU =
-      std::make_unique_for_overwrite<const unsigned char*[]>(static_cast<std::size_t>(uCount));
+  using LightRow = const unsigned char*;
+  const std::unique_ptr<LightRow[]> lightRowOfU(new LightRow[static_cast<std::size_t>(uCount)]);
   for (int u = uLow; u <= uHigh; ++u) {
     lightRowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
   }
-  const auto lightColumnOfV =
-      std::make_unique_for_overwrite<std::ptrdiff_t[]>(static_cast<std::size_t>(vCount));
+  const std::unique_ptr<std::ptrdiff_t[]> lightColumnOfV(
+      new std::ptrdiff_t[static_cast<std::size_t>(vCount)]);
   for (int v = vLow; v <= vHigh; ++v) {
     lightColumnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
   }

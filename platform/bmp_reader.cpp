@@ -263,7 +263,7 @@ DibSection MakeSection(const Header& header, Bytes file) {
   section.height = static_cast<int>(header.height);
   section.bitsPerPixel = header.bitsPerPixel;
   section.stride = static_cast<int>(DibSection::StrideFor(header.width, header.bitsPerPixel));
-  section.bits.assign(static_cast<std::size_t>(section.stride) * header.height, 0);
+  section.bits.assign(static_cast<std::size_t>(section.stride * header.height), 0);
   section.palette = ReadPalette(header, file);
   section.masks = header.masks;
   return section;
@@ -280,7 +280,7 @@ std::optional<DibSection> ReadUncompressed(const Header& header, Bytes file) {
   for (std::int64_t i = 0; i < header.height; ++i) {
     const std::int64_t row = header.topDown ? header.height - 1 - i : i;
     std::copy_n(file.begin() + header.pixelOffset + i * stride, stride,
-                section.bits.begin() + row * stride);
+                section.bits.begin() + static_cast<std::ptrdiff_t>(row * stride));
   }
   return section;
 }
@@ -299,8 +299,8 @@ class RleDecoder {
 
   bool Decode() {
     while (Fits(data_, at_, 2)) {
-      const std::uint8_t count = data_[at_];
-      const std::uint8_t value = data_[at_ + 1];
+      const std::uint8_t count = data_[static_cast<std::size_t>(at_)];
+      const std::uint8_t value = data_[static_cast<std::size_t>(at_ + 1)];
       at_ += 2;
       bool ok = true;
       if (count != 0) {
@@ -361,8 +361,8 @@ class RleDecoder {
     if (!Fits(data_, at_, 2)) {
       return false;
     }
-    const std::int64_t right = data_[at_];
-    const std::int64_t up = data_[at_ + 1];
+    const std::int64_t right = data_[static_cast<std::size_t>(at_)];
+    const std::int64_t up = data_[static_cast<std::size_t>(at_ + 1)];
     at_ += 2;
     return MoveTo(x_ + right, y_ + up);
   }

@@ -16,11 +16,18 @@ packages=(
 
 # Named lists replace the one above: `windows` has the cross-compilers for the Windows
 # executables (only their posix-threads variant, the one the toolchain files use), `wine` what
-# runs them in the tests, 32-bit Wine included where it fits.
+# runs them in the tests, 32-bit Wine included where it fits, `web` the browser build and its tests.
 if [ $# -gt 0 ]; then
   packages=()
   for extra in "$@"; do
     case "$extra" in
+      web)
+        packages+=(cmake make emscripten chromium nodejs zip python3)
+        # Debian's npm goes with Debian's Node.js; another Node.js brings its own.
+        if ! dpkg-query -W -f='${Version}' nodejs 2>/dev/null | grep -q nodesource; then
+          packages+=(npm)
+        fi
+        ;;
       windows) packages+=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix) ;;
       wine)
         packages+=(wine wine64 xvfb xdotool x11-utils openbox wmctrl imagemagick)

@@ -1,0 +1,61 @@
+// The whole program on the headless host in virtual time, without sound, with the tunnel's seed
+// fixed: what the browser test's virtual-clock run of the page must match. Prints the number of
+// presents and, for each present number asked for, the FNV-1a hash of the picture as the canvas
+// holds it (red, green, blue and 255 for every pixel, top row first). Run from the folder with the
+// data files:
+//   web_reference SEED PRESENT...
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "app/random.h"
+#include "app/win_main.h"
+#include "platform/headless_host.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+
+namespace {
+
+std::uint32_t PictureHash(const headless::Frame& frame) {
+  std::uint32_t hash = 0x811c9dc5U;
+  const auto mix = [&hash](std::uint32_t byte) { hash = (hash ^ byte) * 0x01000193U; };
+  for (const std::uint8_t index : frame.indices) {
+    const std::uint32_t rgb = frame.palette[index];
+    mix(rgb >> 16 & 0xFF);
+    mix(rgb >> 8 & 0xFF);
+    mix(rgb & 0xFF);
+    mix(0xFF);
+  }
+  return hash;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: web_reference SEED PRESENT...\n");
+    return 2;
+  }
+  std::set<unsigned long> wanted;
+  for (int i = 2; i < argc; ++i) {
+    wanted.insert(std::strtoul(argv[i], nullptr, 10));
+  }
+  platform::Reset();
+  headless::Reset();
+  headless::KeepFrames(0);
+  headless::SetAudioAvailable(false);
+  ResetRandom();
+  OverrideRandomSeed(static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)));
+  unsigned long presents = 0;
+  headless::OnPresent([&](const headless::Frame& frame) {
+    ++presents;
+    if (wanted.contains(presents)) {
+      std::printf("hash %lu %08x\n", presents, PictureHash(frame));
+    }
+  });
+  char emptyCommandLine[] = "";
+  const int status = WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOW);
+  std::printf("presents %lu\nstatus %d\n", presents, status);
+  return 0;
+}

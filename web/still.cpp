@@ -1,0 +1,57 @@
+#include "web/still.h"
+
+#include <memory>
+
+#include "app/random.h"
+#include "app/window.h"
+#include "display/display_two.h"
+#include "platform/testing.h"
+#include "platform/web_host.h"
+#include "platform/win32.h"
+#include "tools/render_effects.h"
+
+namespace {
+
+// A budget that the frames asked for never use up.
+constexpr int kNoBudget = 2'000'000;
+constexpr std::uint32_t kFrameInterval = 10;
+
+}  // namespace
+
+bool RunStill(std::string_view name, std::uint32_t tick, std::uint32_t frame, std::uint32_t seed) {
+  const tools::RenderEffect* effect = nullptr;
+  for (const tools::RenderEffect& candidate : tools::RenderEffects()) {
+    if (candidate.name == name) {
+      effect = &candidate;
+    }
+  }
+  if (effect == nullptr) {
+    return false;
+  }
+  platform::Reset();
+  ResetRandom();
+  OverrideRandomSeed(seed);
+  web::SetVirtualTicks(0);
+
+  CWindow window("Ordinel", 640, 400);
+  auto display = std::make_unique<CDisplayTwo>();
+  display->Create();
+  effect->init(display.get());
+
+  std::uint32_t k = 0;
+  web::OnPresent([&] {
+    ++k;
+    if (k == frame + 1) {
+      web::PushEvent(host::Event{host::EventKind::KeyDown, VK_ESCAPE});
+    } else if (effect->readingsBeforeEach >= 0) {
+      // The budget reading and the frame's own readings come before the one that animates it.
+      web::SetVirtualTicks(tick + kFrameInterval * k - 1 -
+                           static_cast<std::uint32_t>(effect->readingsBeforeEach));
+    }
+  });
+  web::SetVirtualTicks(tick - static_cast<std::uint32_t>(effect->readingsBeforeFirst));
+  effect->run(&window, display.get(), kNoBudget);
+  web::OnPresent(nullptr);
+  web::ShowNewestFrame();
+  return true;
+}

@@ -1,0 +1,300 @@
+// The page in headless Chromium, served on 127.0.0.1, checked against the native build:
+//   node web/tests/web_test.mjs SITE BUILD [CASE...]
+// SITE is the folder make web fills, BUILD the native build with ordinel-render and
+// tests/web_reference. Each case prints PASS or FAIL; the exit status is 1 when any failed.
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {chromium} from 'playwright-core';
+
+const [site, build, ...only] = process.argv.slice(2);
+if (!site || !build) {
+  console.error('usage: web_test.mjs SITE BUILD [CASE...]');
+  process.exit(2);
+}
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const assets = path.join(root, 'assets');
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.sf2': 'application/octet-stream',
+  '.json': 'application/json',
+};
+
+// A static server for the site on the loopback address only. Paths in hidden are answered 404;
+// a site without the SoundFont says so in its soundfont.json, as make web writes it then.
+function serve(hidden = new Set()) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (name === '/soundfont.json' && hidden.has('/ordinel.sf2')) {
+      response.writeHead(200, {'Content-Type': 'application/json'});
+      response.end('{"file": null}\n');
+      return;
+    }
+    const file = path.join(path.resolve(site), name === '/' ? 'index.html' : name);
+    if (hidden.has(name) || !file.startsWith(path.resolve(site)) || !fs.existsSync(file) ||
+        !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': fs.statSync(file).size,
+    });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise(resolve => {
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+function chromiumPath() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const candidate = path.join(dir, 'chromium');
+    if (fs.existsSync(candidate)) {
+      return candidate;
+    }
+  }
+  return '/usr/bin/chromium';
+}
+
+const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+               '--disable-background-networking', '--disable-component-update', '--disable-sync',
+               '--autoplay-policy=user-gesture-required'];
+
+// A fresh browser with a fresh profile for every case; the console's messages are kept.
+async function withPage(hidden, body) {
+  const server = await serve(hidden);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ordinel-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(),
+    headless: true,
+    args: flags,
+    chromiumSandbox: process.getuid() !== 0,
+    viewport: {width: 800, height: 600},
+  });
+  const page = context.pages()[0] || await context.newPage();
+  const messages = [];
+  page.on('console', message => messages.push({type: message.type(), text: message.text()}));
+  page.on('pageerror', error => messages.push({type: 'error', text: String(error)}));
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    return await body(page, base, messages);
+  } finally {
+    await context.close();
+    server.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}
+
+function check(condition, what) {
+  if (!condition) {
+    throw new Error(what);
+  }
+}
+
+function errors(messages) {
+  return messages.filter(message => message.type === 'error').map(message => message.text);
+}
+
+async function canvasBytes(page) {
+  return Buffer.from(await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, 640, 400).data);
+  }));
+}
+
+// The still of frame K against the native renderer's screen-K.png, pixel byte for pixel byte.
+function still(effect, tick, frame, seed) {
+  return async () => {
+    const out = fs.mkdtempSync(path.join(os.tmpdir(), 'ordinel-still-'));
+    try {
+      execFileSync(path.resolve(build, 'ordinel-render'),
+                   [effect, '--out', out, '--tick', String(tick), '--frames', String(frame + 1),
+                    '--seed', String(seed), '--assets', assets]);
+      const png = path.join(out, `screen-${String(frame).padStart(4, '0')}.png`);
+      const expected = execFileSync('convert', [png, '-depth', '8', 'rgba:-'],
+                                    {maxBuffer: 1 << 24});
+      await withPage(new Set(), async (page, base, messages) => {
+        await page.goto(`${base}?effect=${effect}&tick=${tick}&frame=${frame}&seed=${seed}`);
+        await page.waitForFunction(() => document.body.dataset.ready === '1', null,
+                                   {timeout: 60000});
+        const got = await canvasBytes(page);
+        check(got.length === expected.length, `canvas has ${got.length} bytes`);
+        let differ = 0;
+        for (let i = 0; i < got.length; ++i) {
+          differ += got[i] !== expected[i] ? 1 : 0;
+        }
+        check(differ === 0, `${differ} bytes differ from ${path.basename(png)}`);
+        check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+      });
+    } finally {
+      fs.rmSync(out, {recursive: true, force: true});
+    }
+  };
+}
+
+async function startDemo(page, url) {
+  await page.goto(url);
+  await page.waitForSelector('#start:not([hidden])');
+  await page.click('#start');
+  await page.waitForFunction(() => window.ordinelStats.presents > 0, null, {timeout: 20000});
+  const stats = await page.evaluate(() => window.ordinelStats);
+  console.log(`    first frame ${(stats.firstFrameAt - stats.clickAt).toFixed(0)} ms after the click`);
+}
+
+const cases = [
+  ['still bump', still('bump', 1709, 3, 1)],
+  ['still wave', still('wave', 40000, 2, 1)],
+  ['still blob', still('blob', 123457, 1, 1)],
+  ['still torus', still('torus', 0, 5, 1)],
+  ['still tunnel', still('tunnel', 5000, 4, 20061)],
+  ['nothing runs before the click', async () => {
+    await withPage(new Set(), async (page, base, messages) => {
+      await page.goto(base);
+      await page.waitForTimeout(1500);
+      const before = await page.evaluate(() => window.ordinelStats.presents);
+      check(before === 0, `${before} frames before the click`);
+      await page.click('#start');
+      await page.waitForFunction(() => window.ordinelStats.presents > 0, null, {timeout: 20000});
+      check(await page.isHidden('#start'), 'the start screen stays after the click');
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['Escape ends the program and closes the audio', async () => {
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, base);
+      await page.waitForFunction(() => window.ordinelStats.presents > 50);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => document.body.dataset.ended === '1', null,
+                                 {timeout: 10000});
+      const stats = await page.evaluate(() => window.ordinelStats);
+      check(messages.some(m => m.text === 'ordinel: exit status 0'), 'no exit status logged');
+      check(stats.sampleRate > 0, 'the music never opened the audio output');
+      await page.waitForFunction(() => window.ordinelStats.audioClosed, null, {timeout: 5000});
+      check(await page.isVisible('#end'), 'no end screen');
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['a hidden tab stops the frames until it is shown again', async () => {
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?sound=0`);
+      const setHidden = hidden => page.evaluate(value => {
+        Object.defineProperty(document, 'hidden', {value, configurable: true});
+        Object.defineProperty(document, 'visibilityState',
+                              {value: value ? 'hidden' : 'visible', configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await setHidden(true);
+      await page.waitForTimeout(300);
+      const hiddenAt = await page.evaluate(() => window.ordinelStats.presents);
+      await page.waitForTimeout(1000);
+      const stillHidden = await page.evaluate(() => window.ordinelStats.presents);
+      check(stillHidden === hiddenAt, `${stillHidden - hiddenAt} frames while hidden`);
+      await setHidden(false);
+      await page.waitForTimeout(500);
+      const shown = await page.evaluate(() => window.ordinelStats.presents);
+      check(shown > stillHidden + 10, `${shown - stillHidden} frames after showing again`);
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['without the SoundFont it runs in silence', async () => {
+    await withPage(new Set(['/ordinel.sf2']), async (page, base, messages) => {
+      await startDemo(page, base);
+      await page.waitForFunction(() => window.ordinelStats.presents > 100);
+      const stats = await page.evaluate(() => window.ordinelStats);
+      check(stats.audioFramesPlayed === 0, `${stats.audioFramesPlayed} sound frames played`);
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['a virtual-clock run matches the headless run', async () => {
+    const seed = 20061;
+    const chosen = [1, 2, 850, 1701, 1702, 3403, 5000, 6805, 8000];
+    const reference = execFileSync(path.resolve(build, 'tests', 'web_reference'),
+                                   [String(seed), ...chosen.map(String)],
+                                   {cwd: assets, encoding: 'utf8'});
+    const expected = {};
+    let presents = 0;
+    for (const line of reference.trim().split('\n')) {
+      const words = line.split(' ');
+      if (words[0] === 'hash') {
+        expected[words[1]] = words[2];
+      } else if (words[0] === 'presents') {
+        presents = Number(words[1]);
+      }
+    }
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?clock=virtual&sound=0&seed=${seed}&hash=${chosen.join(',')}`);
+      await page.waitForFunction(() => document.body.dataset.ended === '1', null,
+                                 {timeout: 240000, polling: 500});
+      const stats = await page.evaluate(() => window.ordinelStats);
+      check(stats.presents === presents, `${stats.presents} presents, headless ${presents}`);
+      for (const k of chosen) {
+        check(stats.hashes[k] === expected[k],
+              `present ${k}: ${stats.hashes[k]}, headless ${expected[k]}`);
+      }
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['the first seconds of live audio equal an offline render', async () => {
+    const seconds = 4;
+    const offline = await withPage(new Set(), async (page, base, messages) => {
+      await page.goto(`${base}?music=${seconds}`);
+      await page.waitForFunction(() => document.body.dataset.ready === '1', null,
+                                 {timeout: 60000});
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+      return Buffer.from(await page.evaluate(() => window.ordinelCaptured()), 'base64');
+    });
+    check(offline.length === seconds * 44100 * 8, `offline render of ${offline.length} bytes`);
+    const samples = new Float32Array(offline.buffer, offline.byteOffset, offline.length / 4);
+    check(samples.some(x => Math.abs(x) > 0.01), 'the offline render is silent');
+    const live = await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?capture=${seconds}`);
+      await page.waitForFunction(() => window.ordinelStats.audioFramesPlayed > 44100 * 5, null,
+                                 {timeout: 30000});
+      const stats = await page.evaluate(() => window.ordinelStats);
+      check(stats.underruns === 0, `${stats.underruns} underruns`);
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+      return Buffer.from(await page.evaluate(() => window.ordinelCaptured()), 'base64');
+    });
+    check(live.equals(offline), 'the live audio differs from the offline render');
+  }],
+  // The pace is the program's own 10 ms, not the screen's: a host that drew one frame per
+  // animation frame would run at 60 a second, one that yielded on a timer at about 70. Every
+  // present within the 10 ms pace is checked through the median; the whole rate, which a machine
+  // short of processor time also lowers, is printed and held to a wide band.
+  ['the real-time run keeps 100 frames a second', async () => {
+    await withPage(new Set(), async (page, base) => {
+      await startDemo(page, `${base}?timing=1`);
+      const first = await page.evaluate(() => window.ordinelTiming.length);
+      await page.waitForTimeout(5000);
+      const times = await page.evaluate(from => window.ordinelTiming.slice(from), first);
+      const intervals = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+      const median = intervals[Math.floor(intervals.length / 2)];
+      const rate = (times.length - 1) * 1000 / (times[times.length - 1] - times[0]);
+      console.log(`    ${rate.toFixed(1)} frames a second, median interval ${median.toFixed(2)} ms`);
+      check(median >= 9.8 && median <= 10.3, `median interval ${median.toFixed(2)} ms`);
+      check(rate >= 90 && rate <= 102, `${rate.toFixed(1)} frames a second`);
+    });
+  }],
+];
+
+let failed = 0;
+for (const [name, run] of cases) {
+  if (only.length > 0 && !only.some(word => name.includes(word))) {
+    continue;
+  }
+  try {
+    await run();
+    console.log(`PASS ${name}`);
+  } catch (error) {
+    ++failed;
+    console.log(`FAIL ${name}: ${error.message}`);
+  }
+}
+process.exit(failed > 0 ? 1 : 0);
