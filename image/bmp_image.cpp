@@ -1,5 +1,9 @@
 #include "image/bmp_image.h"
 
+#ifdef _WIN32
+#include "platform/bmp_header.h"
+#endif
+
 CBMPImage::~CBMPImage() {
   if (bitmap != nullptr) {
     DeleteObject(bitmap);
@@ -7,6 +11,13 @@ CBMPImage::~CBMPImage() {
 }
 
 bool CBMPImage::Load(const char* name) {
+#ifdef _WIN32
+  // The system's loader trusts a file's headers and reads past the end of a damaged one; a file
+  // that fails the checks is treated as a missing one, as the Linux reader treats it.
+  if (!platform::BmpFileIsWhole(name)) {
+    return false;
+  }
+#endif
   bitmap = static_cast<HBITMAP>(
       LoadImageA(nullptr, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
   if (bitmap == nullptr) {
