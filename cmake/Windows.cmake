@@ -14,10 +14,19 @@ foreach(subsystem IN ITEMS display image app effects torus)
   endif()
 endforeach()
 
+# The icon and version information, compiled outside the C++ rules so that none of their warning
+# options reach windres.
+set(ORDINEL_RESOURCES ${CMAKE_BINARY_DIR}/ordinel_resources.o)
+add_custom_command(OUTPUT ${ORDINEL_RESOURCES}
+  COMMAND ${CMAKE_RC_COMPILER} -I ${CMAKE_SOURCE_DIR}/app -O coff
+          ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${ORDINEL_RESOURCES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${CMAKE_SOURCE_DIR}/app/ordinel.ico
+  VERBATIM)
+
 # The system's start-up code calls WinMain from its runtime library, which the linker searches
 # after ours, so the file that defines it is part of the executable itself; the copy in app_main
 # is then never pulled from the archive.
-add_executable(ordinel WIN32 app/win_main.cpp platform/timer_period.cpp)
+add_executable(ordinel WIN32 app/win_main.cpp platform/timer_period.cpp ${ORDINEL_RESOURCES})
 target_link_libraries(ordinel PRIVATE app_main)
 # One file that runs on a bare system: no runtime libraries beside it.
 target_link_options(ordinel PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)

@@ -5,6 +5,10 @@
 //     `ordinel-render EFFECT --tick TICK --seed SEED` and shows it in the window "Ordinel",
 //     copied by the display's own Update, until Escape or a close request. The effect's Init loads
 //     its pictures from the current folder first, as the program does.
+//   window_check load
+//     Prepares every effect in the order of the sequence, each Init loading its pictures from the
+//     current folder, then shows the tunnel's first frame until Escape or a close request: every
+//     picture passes through the program's loader in a second or two.
 //   window_check count
 //     Runs the tunnel's own Run for its 17 s on the real clock, then prints
 //     "frames N rows-left R": the frames shown, and how many rows of the rising picture were
@@ -34,6 +38,7 @@ constexpr int kEffectSeconds = 17;
 int Usage() {
   std::fprintf(stderr,
                "usage: window_check show bump|wave|blob|torus|tunnel TICK SEED FRAME\n"
+               "       window_check load\n"
                "       window_check count\n");
   return kExitUsage;
 }
@@ -68,8 +73,8 @@ bool DrawMoment(const std::string& name, CDisplayTwo* display, std::uint32_t tic
   } else if (name == "torus") {
     auto* torus = new CTorusEffect;
     torus->Init(display);
-    torus->DrawFrame(display, kTorusStartPhase +
-                                  static_cast<std::int32_t>(frame) * kTorusPhaseStep);
+    torus->DrawFrame(display,
+                     kTorusStartPhase + static_cast<std::int32_t>(frame) * kTorusPhaseStep);
   } else if (name == "tunnel") {
     auto* tunnel = new CTunnelEffect;
     tunnel->Init(display);
@@ -87,6 +92,14 @@ bool DrawMoment(const std::string& name, CDisplayTwo* display, std::uint32_t tic
   return true;
 }
 
+// Shows what the display holds until Escape or a close request.
+int ShowUntilEnded(CWindow* window, CDisplayTwo* display) {
+  while (window->HandleMessages() && keyState[VK_ESCAPE] == 0) {
+    display->Update(window->hwnd);
+  }
+  return 0;
+}
+
 int Show(const std::string& name, std::uint32_t tick, std::uint32_t seed, std::uint32_t frame) {
   ResetRandom();
   OverrideRandomSeed(seed);
@@ -97,10 +110,21 @@ int Show(const std::string& name, std::uint32_t tick, std::uint32_t seed, std::u
   if (!DrawMoment(name, display, tick, frame)) {
     return Usage();
   }
-  while (window->HandleMessages() && keyState[VK_ESCAPE] == 0) {
-    display->Update(window->hwnd);
-  }
-  return 0;
+  return ShowUntilEnded(window, display);
+}
+
+int Load() {
+  auto* window = new CWindow("Ordinel", 640, 400);
+  auto* display = new CDisplayTwo();
+  display->Create();
+  (new CBumpEffect)->Init(display);
+  (new CWaveEffect)->Init(display);
+  (new CBlobEffect)->Init(display);
+  (new CTorusEffect)->Init(display);
+  auto* tunnel = new CTunnelEffect;
+  tunnel->Init(display);
+  tunnel->DrawFrame(display, 0.0);
+  return ShowUntilEnded(window, display);
 }
 
 int Count() {
@@ -122,6 +146,9 @@ int Count() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "count") == 0) {
     return Count();
+  }
+  if (argc == 2 && std::strcmp(argv[1], "load") == 0) {
+    return Load();
   }
   std::uint32_t tick = 0;
   std::uint32_t seed = 0;
