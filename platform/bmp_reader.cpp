@@ -14,11 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 #include <vector>
 
 #include "platform/bmp_header.h"

@@ -523,6 +523,9 @@ check_damaged() {
       sed 's/^/  | /' "$work/damaged.log" | tail -n 10
       stop_pid "$exePid"
       exePid=
+      # A crashed program leaves its error report and debugger behind; the next run starts clean.
+      wineserver -k 2>/dev/null || true
+      timeout 20 wineserver -w 2>/dev/null || true
     fi
   done
 }
