@@ -70,12 +70,16 @@ windows:
 windows-dist: windows
 	scripts/windows-dist.sh out build-win32 build-win64
 
-# Both executables under Wine; a 32-bit Wine that could not be installed skips its run. Where the
-# Linux build is there (make build), their frames are compared with its frames too.
+# Both zips under Wine, unpacked and run as a user gets them; a 32-bit Wine that could not be
+# installed skips its runs. Installing it adds the i386 architecture to dpkg and may upgrade host
+# packages (libc6 among them) to the versions its 32-bit libraries need. Where the Linux build is
+# there (make build), the frames and the window's pixels are compared with its own too.
 FRAME_CHECK = $(wildcard $(BUILD)/tests/frame_check)
-windows-test: windows
+RENDER = $(wildcard $(BUILD)/ordinel-render)
+windows-test: windows-dist
 	@scripts/install-deps.sh wine
-	tests/wine_test.sh $(if $(FRAME_CHECK),--frames $(FRAME_CHECK)) assets build-win64/ordinel.exe build-win32/ordinel.exe
+	tests/wine_test.sh $(if $(FRAME_CHECK),--frames $(FRAME_CHECK)) $(if $(RENDER),--render $(RENDER)) \
+	  out/ordinel-win64.zip out/ordinel-win32.zip
 
 .PHONY: web web-run web-dist web-test
 

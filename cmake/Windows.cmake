@@ -2,10 +2,11 @@
 # this target, so the stand-in in platform/ is not built, and neither are its hosts, the tests,
 # the benchmarks and the tools: only the system's subsystems and the entry point.
 
-# The libraries that link `platform` get the system's services in its place.
-add_library(platform INTERFACE)
-target_include_directories(platform INTERFACE ${CMAKE_SOURCE_DIR})
-target_link_libraries(platform INTERFACE winmm gdi32 user32)
+# The libraries that link `platform` get the system's services in its place, and the picture
+# header checks that the program applies before the system's loader sees a file.
+add_library(platform STATIC platform/bmp_header.cpp)
+target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(platform PUBLIC winmm gdi32 user32)
 
 foreach(subsystem IN ITEMS display image app effects torus)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${subsystem}/CMakeLists.txt)
@@ -13,10 +14,19 @@ foreach(subsystem IN ITEMS display image app effects torus)
   endif()
 endforeach()
 
+# The icon and version information, compiled outside the C++ rules so that none of their warning
+# options reach windres.
+set(ORDINEL_RESOURCES ${CMAKE_BINARY_DIR}/ordinel_resources.o)
+add_custom_command(OUTPUT ${ORDINEL_RESOURCES}
+  COMMAND ${CMAKE_RC_COMPILER} -I ${CMAKE_SOURCE_DIR}/app -O coff
+          ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${ORDINEL_RESOURCES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${CMAKE_SOURCE_DIR}/app/ordinel.ico
+  VERBATIM)
+
 # The system's start-up code calls WinMain from its runtime library, which the linker searches
 # after ours, so the file that defines it is part of the executable itself; the copy in app_main
 # is then never pulled from the archive.
-add_executable(ordinel WIN32 app/win_main.cpp)
+add_executable(ordinel WIN32 app/win_main.cpp platform/timer_period.cpp ${ORDINEL_RESOURCES})
 target_link_libraries(ordinel PRIVATE app_main)
 # One file that runs on a bare system: no runtime libraries beside it.
 target_link_options(ordinel PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
@@ -27,4 +37,10 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/effects/bump_effect.h AND EXISTS ${CMAKE_SOURCE_DI
   add_executable(frame_check tests/frame_check.cpp)
   target_link_libraries(frame_check PRIVATE app_main)
   target_link_options(frame_check PRIVATE -static -static-libgcc -static-libstdc++)
+
+  # Known moments frozen in the program's window, and the tunnel timed on the real clock, for the
+  # Wine test to compare with the Linux renderer's screens; not part of the user's zip.
+  add_executable(window_check tests/window_check.cpp platform/timer_period.cpp)
+  target_link_libraries(window_check PRIVATE app_main)
+  target_link_options(window_check PRIVATE -static -static-libgcc -static-libstdc++)
 endif()

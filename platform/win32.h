@@ -19,6 +19,11 @@
 // The multimedia declarations need the base types above.
 #include <mmsystem.h>
 
+// The system's tick counter steps every 10 to 16 ms, too coarse for a 10-ms frame pace. The
+// multimedia timer counts the same milliseconds in 32 bits, and to the millisecond while the
+// executable holds a 1-ms timer period (platform/timer_period.cpp).
+#define GetTickCount timeGetTime
+
 #else
 
 #include <cstddef>

@@ -30,7 +30,7 @@ if [ $# -gt 0 ]; then
         ;;
       windows) packages+=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix) ;;
       wine)
-        packages+=(wine wine64 xvfb xdotool x11-utils openbox wmctrl imagemagick)
+        packages+=(wine wine64 xvfb xdotool x11-utils openbox wmctrl imagemagick unzip binutils)
         wine32=yes
         ;;
       *)

@@ -1,41 +1,46 @@
 #!/usr/bin/env bash
-# End-to-end check of the Windows executables under Wine: each one is started from the folder with
-# the data files, on an X server and window manager of this script's own, in a Wine prefix made for
-# the run. Its window "Ordinel" must appear with a 640 × 400 client area showing only colours of
-# the 216-colour cube, and not a black picture; Escape, the window manager's close request and
-# Alt+F4 (with no window manager) must each end it with exit status 0, and so must Escape when the
-# pictures are 8-bit ones, which it cannot use. Afterwards no process that the script started may
-# be left.
+# End-to-end check of the Windows executables as users get them: each zip made by
+# scripts/windows-dist.sh is unpacked, with its -checks.zip over it, and everything runs from the
+# unpacked folder, on an X server and window manager of this script's own, in a Wine prefix made
+# for the run.
 #
-# With --frames, the frame_check.exe beside each executable must also print exactly what the given
-# Linux frame_check prints, from the real pictures and from the 8-bit ones: the effects draw the
-# same frames on both systems, and both hold a picture at its own depth.
+# - The zip holds the read-me, the licence and the runtime's notices, and the executable carries
+#   its version information.
+# - The window "Ordinel" must appear with a 640 × 400 client area showing only colours of the
+#   216-colour cube, and not a black picture; Escape, the window manager's close request and
+#   Alt+F4 (with no window manager) must each end it with exit status 0, and so must Escape when the
+#   pictures are 8-bit ones, which it cannot use.
+# - Damaged files: each picture cut short at several lengths or given hostile headers, and a
+#   damaged music.mid. The program (or, for pictures that later effects load, window_check.exe
+#   showing that effect) must run with no error window and end on Escape with exit status 0.
+# - The tunnel timed on the real clock (window_check.exe count) shows 1700 frames ± 2 % in its
+#   17 s, and its rising picture reaches its last plate.
+# Afterwards no process that the script started may be left.
 #
-# Usage: tests/wine_test.sh [--frames LINUX_FRAME_CHECK] DATA_DIR EXE...
-# An executable whose Wine (64-bit or 32-bit) is not installed is skipped, as is a missing one.
+# With --frames, frame_check.exe (started beside the real pictures) must print exactly what the
+# given Linux frame_check prints, in the folder of the real pictures and in one of 8-bit ones.
+# With --render, known moments of every effect frozen in the window by window_check.exe must match
+# the Linux renderer's screen-K.png pixel for pixel, and three deliberately wrong pictures (red and
+# blue swapped, upside down, a quarter doubled) must not.
+#
+# Usage: tests/wine_test.sh [--frames LINUX_FRAME_CHECK] [--render LINUX_RENDER] ZIP...
+# A zip whose Wine (64-bit or 32-bit) is not installed is skipped, as is a missing one.
 set -euo pipefail
 
 frameCheck=
-if [ "${1:-}" = --frames ]; then
-  frameCheck=$(realpath "$2")
-  shift 2
-fi
-if [ $# -lt 2 ]; then
-  echo "usage: $0 [--frames LINUX_FRAME_CHECK] DATA_DIR EXE..." >&2
+render=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --frames) frameCheck=$(realpath "$2") && shift 2 ;;
+    --render) render=$(realpath "$2") && shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ $# -lt 1 ]; then
+  echo "usage: $0 [--frames LINUX_FRAME_CHECK] [--render LINUX_RENDER] ZIP..." >&2
   exit 2
 fi
-dataDir=$1
-shift
-if [ ! -d "$dataDir" ]; then
-  # The program runs without its data files too, in silence and with what it can draw.
-  echo "warning: no data folder $dataDir; running from an empty one" >&2
-  dataDir=
-fi
 
-# Each executable is run four times, ended by Escape, by the window manager, by Alt+F4 and by
-# Escape on 8-bit pictures, and has its frames compared on both sets of pictures where asked.
-runsPerExe=4
-[ -n "$frameCheck" ] && runsPerExe=6
 passed=0
 failed=0
 skipped=0
@@ -59,11 +64,33 @@ wine_for() {
   esac
 }
 
+work=
+xvfbPid=
+openboxPid=
+exePid=
+work=$(mktemp -d "${TMPDIR:-/tmp}/ordinel-wine.XXXXXX")
+
+# Each zip is unpacked into a folder of its own; its executable runs from there.
 runnable=()
-for exe in "$@"; do
+for zip in "$@"; do
+  if [ ! -f "$zip" ]; then
+    echo "SKIP $zip: not made"
+    skipped=$((skipped + 1))
+    continue
+  fi
+  tag=$(basename "$zip" .zip)
+  mkdir -p "$work/$tag"
+  if ! unzip -q "$zip" -d "$work/$tag"; then
+    echo "FAIL $zip: cannot be unpacked"
+    failed=$((failed + 1))
+    continue
+  fi
+  checks="${zip%.zip}-checks.zip"
+  [ -f "$checks" ] && unzip -q -o "$checks" -d "$work/$tag"
+  exe="$work/$tag/ordinel/ordinel.exe"
   if [ ! -f "$exe" ]; then
-    echo "SKIP $exe: not built"
-    skipped=$((skipped + runsPerExe))
+    echo "FAIL $zip: no ordinel/ordinel.exe in it"
+    failed=$((failed + 1))
     continue
   fi
   bits=$(exe_bits "$exe")
@@ -73,24 +100,19 @@ for exe in "$@"; do
     continue
   fi
   if ! wine_for "$bits" >/dev/null; then
-    echo "SKIP $exe: no ${bits}-bit Wine installed"
-    skipped=$((skipped + runsPerExe))
+    echo "SKIP $zip: no ${bits}-bit Wine installed"
+    skipped=$((skipped + 1))
     continue
   fi
-  runnable+=("$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")")
+  runnable+=("$exe")
 done
 
-for tool in Xvfb openbox wmctrl xdotool xwininfo import convert; do
+for tool in Xvfb openbox wmctrl xdotool xwininfo import convert compare unzip; do
   if [ ${#runnable[@]} -gt 0 ] && ! command -v "$tool" >/dev/null; then
     echo "FAIL: $tool is missing"
     exit 1
   fi
 done
-
-work=
-xvfbPid=
-openboxPid=
-exePid=
 
 # Every Wine process of the prefix (wineserver, the services, the program) carries its WINEPREFIX.
 prefix_processes() {
@@ -119,7 +141,7 @@ stop_pid() {
 cleanup() {
   local status=$? left pid
   if [ -n "$work" ]; then
-    stop_pid "$exePid"
+    [ -n "${exePid:-}" ] && stop_pid "$exePid"
     if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
       wineserver -k 2>/dev/null || true
       timeout 20 wineserver -w 2>/dev/null || true
@@ -150,21 +172,16 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 if [ ${#runnable[@]} -gt 0 ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/ordinel-wine.XXXXXX")
   # Nothing of the run goes into the user's own home.
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
   mkdir -p "$HOME"
-  if [ -z "$dataDir" ]; then
-    dataDir="$work/data"
-    mkdir "$dataDir"
-  fi
-  dataDir=$(cd "$dataDir" && pwd)
-  # The same data with every picture converted to 8 bits a pixel.
-  oddDataDir="$work/data-8bit"
-  mkdir "$oddDataDir"
-  cp -r "$dataDir/." "$oddDataDir/"
-  for picture in "$oddDataDir"/*.bmp; do
-    [ -f "$picture" ] && convert "$picture" -colors 200 -type Palette "BMP3:$picture"
+  # Each folder's data with every picture converted to 8 bits a pixel.
+  for exe in "${runnable[@]}"; do
+    odd="$(dirname "$exe")-8bit"
+    cp -r "$(dirname "$exe")" "$odd"
+    for picture in "$odd"/*.bmp; do
+      [ -f "$picture" ] && convert "$picture" -colors 200 -type Palette "BMP3:$picture"
+    done
   done
   export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
   # No Mono or Gecko installer waiting for a network, no menu entries written.
@@ -198,6 +215,11 @@ if [ ${#runnable[@]} -gt 0 ]; then
   echo "Wine prefix made in $(($(date +%s) - started)) s"
 fi
 
+# The zip an unpacked executable came from, by name: ordinel-win32 for .../ordinel-win32/ordinel/.
+zip_tag() {
+  basename "$(dirname "$(dirname "$1")")"
+}
+
 # The colour histogram of an image, one "count r g b" line a colour.
 histogram() {
   convert "$1" -alpha off -depth 8 -format %c histogram:info:- |
@@ -229,8 +251,13 @@ expect_clean_exit() {
 # their own depth. Where a window manager frames the window and the pictures are the real ones, the
 # client area and the picture in it are checked first.
 check_run() {
-  local exe=$1 mode=$2 log=$3 shot=$4 wid geometry colours folder=$dataDir
-  [ "$mode" = odd-files ] && folder=$oddDataDir
+  local exe=$1 mode=$2 log=$3 shot=$4 wid geometry colours folder
+  folder=$(dirname "$exe")
+  # As a user has them, the 8-bit pictures lie beside the executable that runs on them.
+  if [ "$mode" = odd-files ]; then
+    folder="$folder-8bit"
+    exe="$folder/$(basename "$exe")"
+  fi
   (cd "$folder" && exec wine "$exe") >"$log" 2>&1 &
   exePid=$!
 
@@ -293,7 +320,7 @@ check_run() {
 run_all() {
   local mode=$1 exe name tag started
   for exe in "${runnable[@]}"; do
-    tag=$(basename "$(dirname "$exe")")
+    tag=$(zip_tag "$exe")
     name="$tag/$(basename "$exe") $mode"
     started=$(date +%s)
     # Not in a subshell: the program's process id must stay known here for the clean-up.
@@ -319,8 +346,11 @@ run_all() {
 # in FOLDER; KIND names the pictures there (real or 8-bit).
 check_frames() {
   local exe=$1 kind=$2 folder=$3 out windowsCheck linux
-  out="$work/frames-$(basename "$(dirname "$exe")")-$kind"
+  out="$work/frames-$(zip_tag "$exe")-$kind"
   linux="$work/frames-linux-$kind"
+  # Started from the zip's own folder, beside the real pictures, with the current folder the one
+  # given: the pictures must come from the current folder, as on Linux, although the system's
+  # loader looks for a relative name beside the executable first.
   windowsCheck="$(dirname "$exe")/frame_check.exe"
   if [ ! -f "$windowsCheck" ]; then
     echo "SKIP $name frames ($kind pictures): no frame_check.exe beside it"
@@ -340,11 +370,297 @@ check_frames() {
   fi
 }
 
+# Counts one result: PASS or FAIL with NAME and the message.
+report() {
+  if [ "$1" = pass ]; then
+    echo "PASS $2: $3"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $2: $3"
+    failed=$((failed + 1))
+  fi
+}
+
+# What the zip holds beside the program, and the version information in the executable.
+check_package() {
+  local exe=$1 folder missing=() file
+  folder=$(dirname "$exe")
+  for file in README.txt LICENSE.txt NOTICES/mingw-w64.txt NOTICES/gcc-runtime.txt; do
+    [ -s "$folder/$file" ] || missing+=("$file")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    report fail "$(zip_tag "$exe") package" "missing ${missing[*]}"
+  elif ! strings -el "$exe" | grep -qx 'Ordinel, a real-time graphics demo'; then
+    report fail "$(zip_tag "$exe") package" "no version information in ordinel.exe"
+  else
+    report pass "$(zip_tag "$exe") package" "read-me, licence, notices and version information"
+  fi
+}
+
+# The names of the visible windows other than the program's own, such as an error box.
+other_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    xdotool getwindowname "$id" 2>/dev/null || true
+  done | grep -vx 'Ordinel' || true
+}
+
+# Starts PROGRAM ARGS... in FOLDER with its output in LOG and waits up to 60 s for its window,
+# whose id it leaves in wid. Not to be called in a subshell: the program's process id must stay
+# known here for the clean-up.
+start_shown() {
+  local folder=$1 log=$2
+  shift 2
+  (cd "$folder" && exec wine "$@") >"$log" 2>&1 &
+  exePid=$!
+  if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Ordinel$' | head -n1) ||
+    [ -z "$wid" ]; then
+    echo "the window did not appear"
+    return 1
+  fi
+}
+
+# Presses Escape in the window and expects exit status 0.
+end_by_escape() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+  xdotool key Escape
+  expect_clean_exit
+}
+
+# One run on damaged files: the program's window comes up, no other window (an error report)
+# shows within two seconds, and Escape ends it with exit status 0.
+damaged_run() {
+  local folder=$1 log=$2 others
+  shift 2
+  start_shown "$folder" "$log" "$@" || return 1
+  sleep 2
+  others=$(other_windows)
+  if [ -n "$others" ]; then
+    echo "a window besides the program's: $(echo "$others" | tr '\n' ' ')"
+    return 1
+  fi
+  end_by_escape "$wid"
+}
+
+# Writes a little-endian 32-bit VALUE at OFFSET of FILE, in place.
+put_u32() {
+  printf '%b' "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($3 & 255)) $((($3 >> 8) & 255)) \
+    $((($3 >> 16) & 255)) $((($3 >> 24) & 255)))" |
+    dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+put_u16() {
+  printf '%b' "$(printf '\\x%02x\\x%02x' $(($3 & 255)) $((($3 >> 8) & 255)))" |
+    dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# Damages FILE the way KIND says: cut-N keeps its first N bytes, cut-half half of them, cut-1 all
+# but the last; the other kinds rewrite one header field.
+damage() {
+  local file=$1 kind=$2 size
+  size=$(stat -c %s "$file")
+  case "$kind" in
+    cut-half) truncate -s $((size / 2)) "$file" ;;
+    cut-1) truncate -s $((size - 1)) "$file" ;;
+    cut-*) truncate -s "${kind#cut-}" "$file" ;;
+    huge-width) put_u32 "$file" 18 0x7fffffff ;;
+    lowest-height) put_u32 "$file" 22 0x80000000 ;;
+    pixels-past-end) put_u32 "$file" 10 0xfffffff0 ;;
+    header-size) put_u32 "$file" 14 0xffffffff ;;
+    # 32 bits a pixel need a third more bytes than the file's 24-bit rows.
+    deeper) put_u16 "$file" 28 32 ;;
+    colour-count) put_u16 "$file" 28 8 && put_u32 "$file" 46 0xffffffff ;;
+    midi-track-length) put_u32 "$file" 18 0xfffffff0 ;;
+    midi-noise) head -c 4000 /dev/urandom >"$file" ;;
+    *) echo "unknown damage $kind" >&2 && return 2 ;;
+  esac
+}
+
+# The table of damaged files. Every picture is damaged the same way at once, and window_check.exe
+# loads them all as the effects' Init does; the program itself starts with the first effect's
+# three pictures damaged, and with a damaged tune.
+pictureDamages=(cut-14 cut-54 cut-1000 cut-half cut-1 huge-width lowest-height pixels-past-end
+  header-size deeper colour-count)
+programDamages=(picture:cut-1000 picture:cut-half music:cut-30 music:midi-track-length
+  music:midi-noise)
+check_damaged() {
+  local exe=$1 tag kind folder what started picture
+  tag=$(zip_tag "$exe")
+  for kind in "${pictureDamages[@]}" "${programDamages[@]}"; do
+    folder="$work/damaged"
+    rm -rf "$folder"
+    cp -r "$(dirname "$exe")" "$folder"
+    started=$(date +%s)
+    case "$kind" in
+      music:*)
+        what="music.mid ${kind#music:}"
+        damage "$folder/music.mid" "${kind#music:}"
+        set -- "$folder/ordinel.exe"
+        ;;
+      picture:*)
+        what="bump.bmp, light.bmp, map.bmp ${kind#picture:}"
+        for picture in bump light map; do
+          damage "$folder/$picture.bmp" "${kind#picture:}"
+        done
+        set -- "$folder/ordinel.exe"
+        ;;
+      *)
+        what="every picture $kind"
+        for picture in "$folder"/*.bmp; do
+          damage "$picture" "$kind"
+        done
+        set -- "$folder/window_check.exe" load
+        ;;
+    esac
+    if [ ! -f "$1" ]; then
+      echo "SKIP $tag damaged ($what): no $(basename "$1")"
+      skipped=$((skipped + 1))
+    elif damaged_run "$folder" "$work/damaged.log" "$@" >"$work/result" 2>&1; then
+      report pass "$tag $(basename "$1") damaged ($what)" \
+        "$(($(date +%s) - started)) s, no error window, exit 0"
+    else
+      report fail "$tag $(basename "$1") damaged ($what)" "$(tr '\n' ' ' <"$work/result")"
+      sed 's/^/  | /' "$work/damaged.log" | tail -n 10
+      stop_pid "$exePid"
+      exePid=
+      # A crashed program leaves its error report and debugger behind; the next run starts clean.
+      wineserver -k 2>/dev/null || true
+      timeout 20 wineserver -w 2>/dev/null || true
+    fi
+  done
+}
+
+# The tunnel for its 17 s on the real clock: 100 frames a second within 2 %, and enough of them
+# for the rising picture's last plate to be wholly shown.
+check_count() {
+  local exe=$1 tag counter out frames rowsLeft
+  tag=$(zip_tag "$exe")
+  counter="$(dirname "$exe")/window_check.exe"
+  if [ ! -f "$counter" ]; then
+    echo "SKIP $tag frame count: no window_check.exe"
+    skipped=$((skipped + 1))
+    return 0
+  fi
+  if ! out=$(cd "$(dirname "$exe")" && timeout 60 wine "$counter" count 2>"$work/count.log" |
+    tr -d '\r'); then
+    report fail "$tag frame count" "window_check count failed: $(tail -n 3 "$work/count.log")"
+    return 0
+  fi
+  read -r _ frames _ rowsLeft <<<"$out"
+  if [ -z "$rowsLeft" ]; then
+    report fail "$tag frame count" "unexpected output: $out"
+  elif [ "$frames" -lt 1666 ] || [ "$frames" -gt 1734 ]; then
+    report fail "$tag frame count" "$frames frames in 17 s, not 1700 ± 2 %"
+  elif [ "$rowsLeft" -gt 0 ]; then
+    report fail "$tag frame count" "the rising picture stopped $rowsLeft rows short of its end"
+  else
+    report pass "$tag frame count" "tunnel $frames frames in 17 s, the last plate reached"
+  fi
+}
+
+# Known moments, "effect tick seed frame": the window must show the Linux renderer's screen-K.png
+# exactly. The clock-driven effects are frozen at two readings each, the torus and the tunnel at
+# two frames from their start.
+moments=("bump 0 1 0" "bump 123457 1 0" "wave 777 1 0" "wave 40000 1 0" "blob 0 1 0"
+  "blob 9999 1 0" "torus 0 1 0" "torus 0 1 60" "tunnel 5000 9 0" "tunnel 987654 9 120")
+
+# The Linux renderer's screen for a moment, made once.
+reference_screen() {
+  local effect=$1 tick=$2 seed=$3 frame=$4 folder=$5 out
+  out="$work/render-$effect-$tick-$seed-$frame"
+  if [ ! -d "$out" ]; then
+    "$render" "$effect" --out "$out" --assets "$folder" --tick "$tick" --seed "$seed" \
+      --frames $((frame + 1)) >/dev/null
+  fi
+  printf '%s/screen-%04d.png' "$out" "$frame"
+}
+
+# Pixels that differ between two pictures, as compare counts them; "error" when it cannot.
+differing_pixels() {
+  local count
+  count=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  case "$count" in
+    '' | *[!0-9]*) echo error ;;
+    *) echo "$count" ;;
+  esac
+}
+
+check_pixels() {
+  local exe=$1 tag moment shot reference count folder firstShot='' firstReference=
+  tag=$(zip_tag "$exe")
+  folder=$(dirname "$exe")
+  if [ ! -f "$folder/window_check.exe" ]; then
+    echo "SKIP $tag window pixels: no window_check.exe"
+    skipped=$((skipped + 1))
+    return 0
+  fi
+  for moment in "${moments[@]}"; do
+    read -r -a fields <<<"$moment"
+    shot="$work/$tag-${fields[0]}-${fields[1]}-${fields[3]}.png"
+    reference=$(reference_screen "${fields[@]}" "$folder")
+    if ! start_shown "$folder" "$work/pixels.log" "$folder/window_check.exe" show "${fields[@]}" \
+      >"$work/result"; then
+      report fail "$tag window pixels ($moment)" "$(cat "$work/result")"
+      stop_pid "$exePid"
+      exePid=
+      continue
+    fi
+    # The display copies the frame every 10 ms; half a second shows it several times over.
+    sleep 0.5
+    import -window "$wid" "$shot" 2>/dev/null || true
+    end_by_escape "$wid" >"$work/result" || {
+      report fail "$tag window pixels ($moment)" "$(cat "$work/result")"
+      stop_pid "$exePid"
+      exePid=
+      continue
+    }
+    count=$(differing_pixels "$shot" "$reference")
+    if [ "$count" = 0 ]; then
+      report pass "$tag window pixels ($moment)" "identical to the Linux renderer's screen"
+      [ -n "$firstShot" ] || { firstShot=$shot && firstReference=$reference; }
+    else
+      report fail "$tag window pixels ($moment)" "$count pixels differ from $(basename "$reference")"
+      [ -n "${ORDINEL_WINE_SHOTS:-}" ] && mkdir -p "$ORDINEL_WINE_SHOTS" &&
+        cp "$shot" "$ORDINEL_WINE_SHOTS/"
+    fi
+  done
+
+  # The comparison must see the faults a wrong copy to the window would make.
+  [ -n "$firstShot" ] || return 0
+  local wrong name
+  for name in swapped upside-down quarter-doubled; do
+    wrong="$work/$tag-wrong-$name.png"
+    case "$name" in
+      swapped) convert "$firstShot" -separate -swap 0,2 -combine "$wrong" ;;
+      upside-down) convert "$firstShot" -flip "$wrong" ;;
+      quarter-doubled)
+        convert "$firstShot" \( +clone -crop 320x200+0+0 +repage \) -geometry +320+0 -composite \
+          "$wrong"
+        ;;
+    esac
+    count=$(differing_pixels "$wrong" "$firstReference")
+    if [ "$count" != error ] && [ "$count" -gt 0 ]; then
+      report pass "$tag window pixels, wrong picture ($name)" "$count pixels differ"
+    else
+      report fail "$tag window pixels, wrong picture ($name)" "the comparison found $count"
+    fi
+  done
+}
+
+if [ ${#runnable[@]} -gt 0 ]; then
+  for exe in "${runnable[@]}"; do
+    check_package "$exe"
+    check_damaged "$exe"
+    check_count "$exe"
+    [ -n "$render" ] && check_pixels "$exe"
+  done
+fi
+
 if [ ${#runnable[@]} -gt 0 ] && [ -n "$frameCheck" ]; then
   for exe in "${runnable[@]}"; do
-    name=$(basename "$(dirname "$exe")")/$(basename "$exe")
-    check_frames "$exe" real "$dataDir"
-    check_frames "$exe" 8-bit "$oddDataDir"
+    name=$(zip_tag "$exe")/$(basename "$exe")
+    check_frames "$exe" real "$(dirname "$exe")"
+    check_frames "$exe" 8-bit "$(dirname "$exe")-8bit"
   done
 fi
 
