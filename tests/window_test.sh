@@ -38,11 +38,23 @@ fi
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  # Only the test's own shell cleans up, not a command substitution that failed.
+  [ "$BASHPID" = "$$" ] || return 0
   for pid in "${pids[@]}"; do
     kill -CONT "$pid" 2>/dev/null || true  # a stopped X server would not end
     kill "$pid" 2>/dev/null || true
   done
+  # What has not ended after a few seconds is made to.
+  for _ in $(seq 50); do
+    local left=0
+    for pid in "${pids[@]}"; do
+      kill -0 "$pid" 2>/dev/null && left=1
+    done
+    [ "$left" = 0 ] && break
+    sleep 0.1
+  done
   for pid in "${pids[@]}"; do
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
@@ -176,7 +188,9 @@ fi
 # Checks that every pixel of the client area is a palette colour (each channel one of the six
 # levels) and that the picture is not all black; prints what is wrong otherwise.
 screenshot_ok() {
-  import -window "$window" "$work/shot.png"
+  # A busy server may refuse one capture; the caller tries again.
+  import -window "$window" "$work/shot.png" 2>"$work/import.log" ||
+    { echo "no capture: $(cat "$work/import.log")"; return 1; }
   convert "$work/shot.png" -format %c histogram:info:- >"$work/colours"
   awk '
     {
