@@ -176,20 +176,28 @@ started=$SECONDS
 pid=$!
 pids+=("$pid")
 
-window=$(timeout 10 xdotool search --sync --name '^Ordinel$' | head -n1) ||
-  fail "no window titled Ordinel appeared"
-geometry=$(xwininfo -id "$window")
-width=$(awk '/Width:/ {print $2}' <<<"$geometry")
-height=$(awk '/Height:/ {print $2}' <<<"$geometry")
-if [ "$width" != 640 ] || [ "$height" != 400 ]; then
-  fail "client area ${width}x${height}"
-fi
+# The window as it is shown; SDL may replace the window it made first by another for its drawing,
+# so it is looked up again whenever it is needed.
+find_window() {
+  timeout 10 xdotool search --sync --onlyvisible --name '^Ordinel$' | head -n1
+}
+window=$(find_window) || fail "no window titled Ordinel appeared"
 
-# Checks that every pixel of the client area is a palette colour (each channel one of the six
-# levels) and that the picture is not all black; prints what is wrong otherwise.
+# Checks that the window shows a 640 x 400 client area, that every pixel of it is a palette colour
+# (each channel one of the six levels) and that the picture is not all black; prints what is wrong
+# otherwise.
 screenshot_ok() {
   # A busy server may refuse one capture; the caller tries again.
-  import -window "$window" "$work/shot.png" 2>"$work/import.log" ||
+  window=$(find_window) || { echo "no window shown"; return 1; }
+  local geometry width height
+  geometry=$(xwininfo -id "$window" 2>&1) || { echo "no window: $geometry"; return 1; }
+  width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+  height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+  if [ "$width" != 640 ] || [ "$height" != 400 ]; then
+    echo "client area ${width}x${height}"
+    return 1
+  fi
+  timeout 10 import -window "$window" "$work/shot.png" 2>"$work/import.log" ||
     { echo "no capture: $(cat "$work/import.log")"; return 1; }
   convert "$work/shot.png" -format %c histogram:info:- >"$work/colours"
   awk '
@@ -222,6 +230,7 @@ for try in $(seq 10); do
   [ "$try" -lt 10 ] || fail "screenshot check: $problems"
   sleep 0.5
 done
+window=$(find_window) || fail "the window went away: $(tail -n 20 "$work/stderr")"
 
 case "$mode" in
   missing-files | no-audio)
