@@ -119,9 +119,10 @@ int OnDisplayLost(void* /*display*/) {
   std::exit(1);
 }
 
-// SDL loads Xlib itself; its handler for a lost connection is set in the library SDL loaded.
+// SDL loads Xlib itself when it opens an X display. The library is loaded here first, and kept, so
+// that the handler is in place before SDL's first request; without Xlib there is nothing to do.
 void CatchDisplayLoss() {
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY);
   if (xlib == nullptr) {
     return;
   }
@@ -131,7 +132,6 @@ void CatchDisplayLoss() {
   if (set != nullptr) {
     set(OnDisplayLost);
   }
-  dlclose(xlib);
 }
 
 void AudioCallback(void* /*user*/, Uint8* stream, int bytes) {
@@ -166,6 +166,7 @@ bool VideoReady() {
     state.triedVideo = true;
     // Before the display is opened: a display that never answers is then left by a second signal.
     CatchQuitSignals();
+    CatchDisplayLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -174,9 +175,6 @@ bool VideoReady() {
       } else {
         state.videoReady = true;
         state.wakeEvent = SDL_RegisterEvents(1);
-        if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-          CatchDisplayLoss();
-        }
       }
     }
   }
