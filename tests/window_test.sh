@@ -10,6 +10,8 @@
 #       sighup    - SIGHUP, as when the terminal closes: it ends like a quit, the music faded out
 #       frozen    - stop the X server while it runs: a quit signal cannot be seen, a second ends it
 #       never-answers - a display that accepts the connection and never replies: the same at start
+#       inactive-signal - SIGTERM while another window has the focus and the program sleeps waiting
+#                  for a message: it ends at once, as a quit
 #       missing-files - start it in an empty folder, with a sound device that plays nothing: the
 #                  whole sequence runs (black where a picture is missing) and ends by itself
 #       no-audio  - start it with no sound device at all: the whole sequence runs and ends by itself
@@ -21,7 +23,7 @@ program=$(realpath "$1")
 assets=$(realpath "$2")
 mode=$3
 
-for tool in Xvfb xdotool xwininfo import convert openbox wmctrl; do
+for tool in Xvfb xdotool xwininfo xmessage import convert openbox wmctrl; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -142,7 +144,7 @@ if [ "$mode" = never-answers ]; then
   exit 0
 fi
 
-if [ "$mode" = wm-close ]; then
+if [ "$mode" = wm-close ] || [ "$mode" = inactive-signal ]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   pids+=("$!")
   sleep 0.5
@@ -151,7 +153,7 @@ fi
 # The folder the program runs from, and the sound device it finds there.
 folder=$assets
 case "$mode" in
-  escape | x-killed | xkill | frozen)
+  escape | x-killed | xkill | frozen | inactive-signal)
     # The music plays, into a device that makes no sound.
     export SDL_AUDIODRIVER=dummy
     ;;
@@ -285,6 +287,22 @@ case "$mode" in
     awk -v h="$heard" -v t="$tail_peak" 'BEGIN { exit !(h > 0.01 && t < 0.001) }' ||
       fail "peak of the whole sound $heard, of its last 512 frames $tail_peak"
     echo "ok: SIGHUP ended it with exit 0, the music faded out (last 512 frames peak $tail_peak)"
+    exit 0
+    ;;
+  inactive-signal)
+    # The window manager gives a new window the focus.
+    xmessage -center "elsewhere" >/dev/null 2>&1 &
+    pids+=("$!")
+    for _ in $(seq 50); do
+      [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = xmessage ] && break
+      sleep 0.1
+    done
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = xmessage ] ||
+      fail "the other window did not take the focus"
+    sleep 0.5
+    kill -TERM "$pid"
+    expect_clean_exit "$pid" 3
+    echo "ok: SIGTERM while inactive ended it with exit 0"
     exit 0
     ;;
   frozen)
