@@ -36,12 +36,13 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Static checks of the program's own code; any finding fails.
+# Static checks of the program's own code; any finding fails. The folders are matched from the
+# checkout's root, so that a checkout whose own path holds one of their names checks no more.
 LINT_DIRS = app display image effects torus platform tools
 # The page's entry point is compiled only by Emscripten, so it is in no compile database here.
 CPPCHECK_DIRS = $(LINT_DIRS) web
 lint: build
-	run-clang-tidy -p $(BUILD) -quiet $(addsuffix /,$(LINT_DIRS)) >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
+	run-clang-tidy -p $(BUILD) -quiet $(addprefix $(CURDIR)/,$(addsuffix /,$(LINT_DIRS))) >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
 	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(CPPCHECK_DIRS))
 
 # Rewrites the data files in assets/ from their generator.

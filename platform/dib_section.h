@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/zeroed_allocator.h"
+
 namespace platform {
 
 struct DibSection {
@@ -21,7 +23,9 @@ struct DibSection {
   bool topDown = false;
   int bitsPerPixel = 0;
   int stride = 0;  // bytes per stored row, a multiple of 4
-  std::vector<std::uint8_t> bits;
+  // Untouched zero pages until written: a picture that claims more than its data fills costs only
+  // what it writes.
+  std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> bits;
   std::array<std::uint32_t, 256> palette{};  // 0x00RRGGBB, for 1, 4 and 8-bit sections
   std::array<std::uint32_t, 3> masks{};      // red, green, blue, for 16 and 32-bit sections
 

@@ -8,6 +8,9 @@ namespace platform {
 // True while the handle names a window that has not been destroyed.
 bool IsWindow(HWND window);
 
+// True once a CreateWindowExA call has failed: the program then has no window to show.
+bool WindowCreationFailed();
+
 // Forget every window, class, queued message and graphics object, as at process start.
 void ResetUser();
 void ResetGdi();

@@ -37,7 +37,10 @@ struct State {
 };
 
 State& GetState() {
-  static State state;
+  // Never destroyed: a process that ends through exit while the music plays (the display lost, a
+  // library's fatal error) must not free the sequencer under the audio stream, which is stopped by
+  // an exit handler of its own.
+  static State& state = *new State;
   return state;
 }
 

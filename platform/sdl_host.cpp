@@ -1,12 +1,19 @@
 // The real host: an SDL2 window, its keyboard, focus and close box, message boxes and a monotonic
-// clock.
+// clock. It also decides how the process ends when the desktop ends it: a quit signal asks the
+// program to quit as its close box does, and a lost display ends it with a message, the audio
+// stream stopped first.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -29,6 +36,7 @@ struct State {
   SDL_Window* window = nullptr;
   Uint32 wakeEvent = 0;
   MappedPalette mapped;
+  bool quitSignalTaken = false;  // the first quit signal has been handed out as a close request
 };
 
 State& GetState() {
@@ -54,6 +62,77 @@ Audio& GetAudio() {
 }
 
 constexpr int fadeFrames = 256;
+
+// Quit signals received so far. The first is handed out as a close request by the next PollEvent;
+// a second ends the process at once, since the program may be stuck on a display that no longer
+// answers.
+std::atomic<int> quitSignals = 0;
+
+void OnQuitSignal(int number) {
+  if (quitSignals.fetch_add(1) > 0) {
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+  }
+}
+
+// Ctrl+C, SIGTERM, and SIGHUP when the terminal closes. A signal that was ignored when the program
+// started (a background job, nohup) stays ignored.
+void CatchQuitSignals() {
+  static bool caught = false;
+  if (caught) {
+    return;
+  }
+  caught = true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  const std::array<int, 3> numbers = {SIGINT, SIGTERM, SIGHUP};
+  for (const int number : numbers) {
+    sigaddset(&action.sa_mask, number);
+  }
+  for (const int number : numbers) {
+    struct sigaction old {};
+    if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+      sigaction(number, &action, nullptr);
+    }
+  }
+}
+
+// A quit signal not yet handed out, while there is a window to close.
+bool QuitSignalPending() {
+  const State& state = GetState();
+  return quitSignals.load() > 0 && !state.quitSignalTaken && state.window != nullptr;
+}
+
+// Xlib calls this when the connection to the X server is lost (the server ended, the window was
+// killed) and ends the process if it returns. The program ends here instead, with one line, and
+// through exit, so that the audio stream is stopped before anything it reads is released.
+int OnDisplayLost(void* /*display*/) {
+  static std::atomic<bool> lost = false;
+  if (lost.exchange(true)) {
+    std::_Exit(1);  // an exit handler that still wanted the display
+  }
+  const char* display = std::getenv("DISPLAY");
+  std::fprintf(stderr, "%s: lost the connection to the display %s\n", program_invocation_short_name,
+               display == nullptr ? "" : display);
+  std::exit(1);
+}
+
+// SDL loads Xlib itself when it opens an X display. The library is loaded here first, and kept, so
+// that the handler is in place before SDL's first request; without Xlib there is nothing to do.
+void CatchDisplayLoss() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY);
+  if (xlib == nullptr) {
+    return;
+  }
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  auto* set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set != nullptr) {
+    set(OnDisplayLost);
+  }
+}
 
 void AudioCallback(void* /*user*/, Uint8* stream, int bytes) {
   Audio& audio = GetAudio();
@@ -85,6 +164,9 @@ bool VideoReady() {
   State& state = GetState();
   if (!state.triedVideo) {
     state.triedVideo = true;
+    // Before the display is opened: a display that never answers is then left by a second signal.
+    CatchQuitSignals();
+    CatchDisplayLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -264,6 +346,11 @@ bool PollEvent(Event& event) {
   if (!VideoReady()) {
     return false;
   }
+  if (QuitSignalPending()) {
+    GetState().quitSignalTaken = true;
+    event = Event{EventKind::Close};
+    return true;
+  }
   SDL_Event sdl;
   while (SDL_PollEvent(&sdl) != 0) {
     if (Translate(sdl, event)) {
@@ -274,8 +361,12 @@ bool PollEvent(Event& event) {
 }
 
 void WaitEvent() {
-  if (VideoReady()) {
-    SDL_WaitEvent(nullptr);
+  if (!VideoReady()) {
+    return;
+  }
+  // In slices, so that a quit signal is seen while no event comes.
+  constexpr int sliceMilliseconds = 50;
+  while (!QuitSignalPending() && SDL_WaitEventTimeout(nullptr, sliceMilliseconds) == 0) {
   }
 }
 
@@ -360,6 +451,7 @@ std::uint32_t Ticks() {
 
 int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
   Audio& audio = GetAudio();
+  CatchQuitSignals();
   if (audio.device != 0 || render == nullptr || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return 0;
   }
@@ -390,6 +482,10 @@ int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
   }
+  // Whatever ends the process through exit, the stream stops before the exit handlers release
+  // what it reads.
+  static const bool closedAtExit = std::atexit(CloseAudio) == 0;
+  static_cast<void>(closedAtExit);
   return obtained.freq;
 }
 

@@ -20,6 +20,7 @@ constexpr int kCaption = 20;
 
 // Bits of a key message's second parameter.
 constexpr LPARAM kRepeatCountOne = 1;
+constexpr LPARAM kRepeatCountMask = 0xFFFF;
 constexpr LPARAM kAltDown = LPARAM{1} << 29;
 constexpr LPARAM kWasDown = LPARAM{1} << 30;
 constexpr LPARAM kReleasing = LPARAM{1} << 31;
@@ -30,15 +31,28 @@ struct Window {
   std::thread::id thread;
 };
 
+// A thread's messages. As on the system itself, posted messages come before input, so a quit or a
+// close request never waits behind what the user typed; mouse movement is not queued at all, only
+// noted, and becomes one WM_MOUSEMOVE when the queue is read with nothing else in it.
+struct Queue {
+  std::deque<MSG> posted;
+  std::deque<MSG> input;  // keys
+  bool moved = false;
+  MSG move{};  // the latest movement, while moved
+
+  bool Empty() const { return posted.empty() && input.empty() && !moved; }
+};
+
 struct State {
   std::mutex mutex;
   std::map<std::string, WNDCLASSA> classes;
   std::map<std::uintptr_t, Window> windows;
-  std::map<std::thread::id, std::deque<MSG>> queues;
+  std::map<std::thread::id, Queue> queues;
   std::uintptr_t nextWindow = 0x1000;
   // The host has one window; this is its handle while it exists.
   HWND hostWindow = nullptr;
   bool active = false;
+  bool creationFailed = false;  // a CreateWindowExA call has returned no window
 };
 
 State& GetState() {
@@ -68,7 +82,7 @@ void Post(std::thread::id thread, const MSG& msg) {
   State& state = GetState();
   {
     std::lock_guard lock(state.mutex);
-    state.queues[thread].push_back(msg);
+    state.queues[thread].posted.push_back(msg);
   }
   if (thread != std::this_thread::get_id()) {
     host::Wake();
@@ -114,6 +128,34 @@ MSG KeyMessage(HWND window, const host::Event& event) {
   return MakeMessage(window, message, static_cast<WPARAM>(event.virtualKey), lParam);
 }
 
+// Queues a key message as input. An auto-repeat of the key whose press is still waiting at the end
+// of the input only raises that message's repeat count, so a held key never piles up messages.
+void PostKey(std::thread::id thread, const MSG& msg, bool repeat) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  std::deque<MSG>& input = state.queues[thread].input;
+  if (repeat && !input.empty()) {
+    MSG& last = input.back();
+    if (last.hwnd == msg.hwnd && last.message == msg.message && last.wParam == msg.wParam) {
+      const LPARAM count = last.lParam & kRepeatCountMask;
+      if (count < kRepeatCountMask) {
+        last.lParam = (last.lParam & ~kRepeatCountMask) | (count + 1);
+      }
+      return;
+    }
+  }
+  input.push_back(msg);
+}
+
+// Notes a mouse movement; only the latest is kept.
+void NoteMove(std::thread::id thread, const MSG& msg) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  Queue& queue = state.queues[thread];
+  queue.moved = true;
+  queue.move = msg;
+}
+
 // Turns the host's pending events into messages for the window's thread.
 void PumpHostEvents() {
   State& state = GetState();
@@ -131,13 +173,14 @@ void PumpHostEvents() {
     switch (event.kind) {
       case host::EventKind::KeyDown:
       case host::EventKind::KeyUp:
-        Post(thread, KeyMessage(window, event));
+        PostKey(thread, KeyMessage(window, event),
+                event.kind == host::EventKind::KeyDown && event.repeat);
         break;
       case host::EventKind::Close:
         Post(thread, MakeMessage(window, WM_CLOSE, 0, 0));
         break;
       case host::EventKind::MouseMove:
-        Post(thread, MakeMessage(window, WM_MOUSEMOVE, 0, 0));
+        NoteMove(thread, MakeMessage(window, WM_MOUSEMOVE, 0, 0));
         break;
       case host::EventKind::FocusGained:
       case host::EventKind::FocusLost: {
@@ -167,16 +210,13 @@ bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
   return msg.message >= filterMin && msg.message <= filterMax;
 }
 
-// Finds the first matching message of this thread's queue; removes it when asked.
-bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
-  State& state = GetState();
-  std::lock_guard lock(state.mutex);
-  std::deque<MSG>& queue = state.queues[std::this_thread::get_id()];
-  for (auto it = queue.begin(); it != queue.end(); ++it) {
+bool TakeFrom(std::deque<MSG>& messages, MSG* msg, HWND window, UINT filterMin, UINT filterMax,
+              bool remove) {
+  for (auto it = messages.begin(); it != messages.end(); ++it) {
     if (Matches(*it, window, filterMin, filterMax)) {
       *msg = *it;
       if (remove) {
-        queue.erase(it);
+        messages.erase(it);
       }
       return true;
     }
@@ -184,10 +224,28 @@ bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool rem
   return false;
 }
 
+// Finds the first matching message of this thread's queue: posted messages, then input, then the
+// mouse movement; removes it when asked.
+bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  Queue& queue = state.queues[std::this_thread::get_id()];
+  if (TakeFrom(queue.posted, msg, window, filterMin, filterMax, remove) ||
+      TakeFrom(queue.input, msg, window, filterMin, filterMax, remove)) {
+    return true;
+  }
+  if (queue.moved && Matches(queue.move, window, filterMin, filterMax)) {
+    *msg = queue.move;
+    queue.moved = !remove;
+    return true;
+  }
+  return false;
+}
+
 bool QueueEmpty() {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  return state.queues[std::this_thread::get_id()].empty();
+  return state.queues[std::this_thread::get_id()].Empty();
 }
 
 }  // namespace
@@ -198,6 +256,12 @@ bool IsWindow(HWND window) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
   return window != nullptr && state.windows.contains(Key(window));
+}
+
+bool WindowCreationFailed() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  return state.creationFailed;
 }
 
 void ResetUser() {
@@ -211,6 +275,7 @@ void ResetUser() {
     state.queues.clear();
     state.hostWindow = nullptr;
     state.active = false;
+    state.creationFailed = false;
   }
   if (open != nullptr) {
     host::CloseWindow();
@@ -303,6 +368,7 @@ HWND WINAPI CreateWindowExA(DWORD /*exStyle*/, LPCSTR className, LPCSTR windowNa
     std::lock_guard lock(state.mutex);
     auto found = className == nullptr ? state.classes.end() : state.classes.find(className);
     if (found == state.classes.end() || state.hostWindow != nullptr) {
+      state.creationFailed = true;
       return nullptr;
     }
     procedure = found->second.lpfnWndProc;
@@ -315,6 +381,8 @@ HWND WINAPI CreateWindowExA(DWORD /*exStyle*/, LPCSTR className, LPCSTR windowNa
   if (clientWidth <= 0 || clientHeight <= 0 ||
       !host::OpenWindow(windowName == nullptr ? "" : windowName, clientX, clientY, clientWidth,
                         clientHeight)) {
+    std::lock_guard lock(state.mutex);
+    state.creationFailed = true;
     return nullptr;
   }
   HWND window = nullptr;

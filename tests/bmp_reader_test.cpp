@@ -1,6 +1,7 @@
 #include "platform/bmp_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
@@ -41,6 +43,11 @@ void ExpectSectionForm(const DibSection& section) {
 }
 
 // The stored row of picture row y counted from the top.
+// The section's bytes as plain bytes, to compare with a file's.
+Bytes Bits(const DibSection& section) {
+  return {section.bits.begin(), section.bits.end()};
+}
+
 const std::uint8_t* Row(const DibSection& section, int y) {
   return section.bits.data() + static_cast<std::ptrdiff_t>(section.height - 1 - y) * section.stride;
 }
@@ -382,7 +389,7 @@ TEST(BmpReaderDepths, EachDepthIsHeldWithItsRowsAsStored) {
       ExpectSectionForm(*section);
       EXPECT_EQ(section->bitsPerPixel, form.depth);
       EXPECT_EQ(section->stride, DibSection::StrideFor(width, form.depth));
-      EXPECT_EQ(section->bits, file.pixels);
+      EXPECT_EQ(Bits(*section), file.pixels);
       std::array<std::uint32_t, 256> palette{};
       std::copy(file.palette.begin(), file.palette.end(), palette.begin());
       EXPECT_EQ(section->palette, palette);
@@ -470,7 +477,7 @@ TEST(BmpReaderDepths, TopDownRowsAreTurnedBottomUp) {
       ExpectSectionForm(*section);
       EXPECT_EQ(section->height, 5);
       EXPECT_EQ(section->bitsPerPixel, depth);
-      EXPECT_EQ(section->bits, bottomUp.pixels);
+      EXPECT_EQ(Bits(*section), bottomUp.pixels);
     }
   }
 }
@@ -501,7 +508,7 @@ TEST(BmpReaderPalette, EntriesPastTheStatedCountAreBlack) {
   file.pixels = {0, 1, 200, 0};
   const std::optional<DibSection> section = ReadBmp(file.Build());
   ASSERT_TRUE(section);
-  EXPECT_EQ(section->bits, file.pixels);  // an index past the table is kept as it is
+  EXPECT_EQ(Bits(*section), file.pixels);  // an index past the table is kept as it is
   EXPECT_EQ(Colour(*section, 0, 0), 0x112233u);
   EXPECT_EQ(Colour(*section, 1, 0), 0x445566u);
   EXPECT_EQ(Colour(*section, 2, 0), 0u);
@@ -540,7 +547,7 @@ TEST(BmpReaderRunLength, Rle8DecodesIntoEightBitRows) {
       2, 2, 0, 0, 0, 0, 0, 0,  //
       0, 0, 0, 3, 3, 3, 0, 0,
   };
-  EXPECT_EQ(section->bits, rows);
+  EXPECT_EQ(Bits(*section), rows);
   EXPECT_TRUE(std::equal(file.palette.begin(), file.palette.end(), section->palette.begin()));
 }
 
@@ -555,7 +562,32 @@ TEST(BmpReaderRunLength, Rle4DecodesIntoFourBitRows) {
   ExpectSectionForm(*section);
   EXPECT_EQ(section->bitsPerPixel, 4);
   // Two pixels a byte, the left one in the high nibble; the seventh pixel was skipped.
-  EXPECT_EQ(section->bits, (Bytes{0x12, 0x13, 0x42, 0x00}));
+  EXPECT_EQ(Bits(*section), (Bytes{0x12, 0x13, 0x42, 0x00}));
+}
+
+// Resident memory of this process, in bytes.
+std::int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0;
+  std::int64_t resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(BmpReaderRunLength, APictureThatClaimsMoreThanItWritesCostsOnlyWhatItWrites) {
+  // 16384 x 16384 at 8 bits, the largest section there is: 256 MiB that the data never touches
+  // but for one run in the bottom row, then the end-of-bitmap mark.
+  const Bytes data = {4, 2, 0, 1};
+  const std::int64_t before = ResidentBytes();
+  const std::optional<DibSection> section = ReadBmp(Rle(16384, 16384, 8, data).Build());
+  const std::int64_t grown = ResidentBytes() - before;
+  ASSERT_TRUE(section);
+  ExpectSectionForm(*section);
+  EXPECT_LT(grown, std::int64_t{32} << 20) << "the untouched pixels were written";
+  EXPECT_EQ(Row(*section, 16383)[3], 2);
+  EXPECT_EQ(Row(*section, 16383)[4], 0);
+  EXPECT_EQ(Row(*section, 0)[16383], 0);
+  EXPECT_EQ(Row(*section, 8192)[100], 0);
 }
 
 std::optional<DibSection> ReadCorpus(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/effect_sequence.h"
@@ -14,7 +15,6 @@
 #include "display/display_two.h"
 #include "platform/headless_host.h"
 #include "platform/testing.h"
-
 
 namespace {
 
@@ -151,11 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FullBudget", 0, 1, [](TestEffect&) {}, true, 100, 202, true, true},
         // The tick counter wraps during the run: the 32-bit difference keeps the budget right.
         Case{"TickWrap", 0xFFFFFFFFu - 300, 1, [](TestEffect&) {}, true, 100, 202, true, true},
-        // Fifty messages ahead of Escape are worked off one a frame.
+        // Fifty key messages (typed letters) ahead of Escape are worked off one a frame.
         Case{"Flood", 0, 17,
              [](TestEffect&) {
-               for (int i = 0; i < 50; ++i) {
-                 headless::PushEvent(kMouse);
+               for (int i = 0; i < 25; ++i) {
+                 headless::PushEvent(Key(host::EventKind::KeyDown, 'A' + i));
+                 headless::PushEvent(Key(host::EventKind::KeyUp, 'A' + i));
                }
                headless::PushEvent(kEscapeDown);
              },
@@ -198,6 +199,109 @@ TEST_F(RunProtocolTest, AltF4ClosesTheWindowAndQuits) {
   EXPECT_FALSE(headless::Window().open);
   EXPECT_FALSE(window->HandleMessages());
 }
+
+TEST_F(RunProtocolTest, QueuedInputIsCoalescedWhereTheSystemCoalescesIt) {
+  // Many movements are one WM_MOUSEMOVE, made after the other input; a held key's repeats raise
+  // the count of its waiting press.
+  for (int i = 0; i < 10; ++i) {
+    headless::PushEvent(kMouse);
+  }
+  headless::PushEvent(Key(host::EventKind::KeyDown, 'A'));
+  for (int i = 0; i < 5; ++i) {
+    headless::PushEvent(host::Event{host::EventKind::KeyDown, 'A', false, true});
+  }
+  headless::PushEvent(Key(host::EventKind::KeyUp, 'A'));
+  headless::PushEvent(host::Event{host::EventKind::KeyDown, 'A', false, true});
+  std::vector<MSG> taken;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+    if (msg.message != WM_ACTIVATEAPP) {
+      taken.push_back(msg);
+    }
+  }
+  ASSERT_EQ(taken.size(), 4u);
+  EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(taken[0].lParam & 0xFFFF, 6) << "the press and its five repeats";
+  EXPECT_EQ(taken[1].message, static_cast<UINT>(WM_KEYUP));
+  EXPECT_EQ(taken[2].message, static_cast<UINT>(WM_KEYDOWN)) << "a repeat after the release";
+  EXPECT_EQ(taken[2].lParam & 0xFFFF, 1);
+  EXPECT_EQ(taken[3].message, static_cast<UINT>(WM_MOUSEMOVE));
+}
+
+// However much input waits in the queue, what ends the program is seen within a few frames. The
+// close request stands for the close box, a window manager's close and a quit signal, which the
+// real host all turn into one.
+struct FloodCase {
+  std::string name;
+  std::function<void()> flood;
+  host::Event quit;
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr int kFlood = 2000;
+
+void Moves() {
+  for (int i = 0; i < kFlood; ++i) {
+    headless::PushEvent(kMouse);
+  }
+}
+
+void HeldKey() {
+  headless::PushEvent(Key(host::EventKind::KeyDown, VK_SPACE));
+  for (int i = 0; i < kFlood; ++i) {
+    headless::PushEvent(host::Event{host::EventKind::KeyDown, VK_SPACE, false, true});
+  }
+}
+
+void MovesWhileAKeyIsHeld() {
+  headless::PushEvent(Key(host::EventKind::KeyDown, 'X'));
+  for (int i = 0; i < kFlood; ++i) {
+    headless::PushEvent(kMouse);
+    headless::PushEvent(host::Event{host::EventKind::KeyDown, 'X', false, true});
+  }
+}
+
+void TypedKeys() {
+  for (int i = 0; i < kFlood; ++i) {
+    headless::PushEvent(Key(host::EventKind::KeyDown, 'A' + i % 26));
+    headless::PushEvent(Key(host::EventKind::KeyUp, 'A' + i % 26));
+  }
+}
+
+std::vector<FloodCase> FloodCases() {
+  const host::Event altF4{host::EventKind::KeyDown, VK_F4, true};
+  const std::vector<std::pair<std::string, std::function<void()>>> floods = {
+      {"Moves", Moves}, {"HeldKey", HeldKey}, {"MovesWhileAKeyIsHeld", MovesWhileAKeyIsHeld}};
+  std::vector<FloodCase> cases;
+  for (const auto& [name, flood] : floods) {
+    cases.push_back({name + "ThenEscape", flood, kEscapeDown});
+    cases.push_back({name + "ThenAltF4", flood, altF4});
+    cases.push_back({name + "ThenClose", flood, kClose});
+  }
+  // Typed keys are input like Escape and are worked off one a frame ahead of it; a close request
+  // is posted and comes before them.
+  cases.push_back({"TypedKeysThenClose", TypedKeys, kClose});
+  return cases;
+}
+
+class InputFlood : public RunProtocolTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(InputFlood, QuittingEndsTheRunWithinThreeFrames) {
+  const FloodCase& c = GetParam();
+  c.flood();
+  headless::PushEvent(c.quit);
+  EXPECT_FALSE(RunTwo(17));
+  EXPECT_LE(first.frames, 3);
+  EXPECT_EQ(second.inits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputFlood, ::testing::ValuesIn(FloodCases()),
+                         [](const ::testing::TestParamInfo<FloodCase>& param) {
+                           return param.param.name;
+                         });
 
 TEST_F(RunProtocolTest, EmptyQueueWhileActiveReturnsAtOnce) {
   ASSERT_TRUE(appActive) << "showing the window makes it active";

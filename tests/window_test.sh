@@ -4,10 +4,18 @@
 # MODE: escape    - press Escape in the window, the music playing into a silent sound device
 #       alt-f4    - press Alt+F4 in the window (no window manager: the program's own handling)
 #       wm-close  - close it through a window manager (openbox, wmctrl -c)
-#       no-display - start it with no display at all: it reports the window and ends
+#       no-display - start it with no display at all: it reports the window and ends with status 1
+#       x-killed  - end the X server while the music plays: one line, status 1, no crash
+#       xkill     - kill the window's connection with xkill while the music plays: the same
+#       sighup    - SIGHUP, as when the terminal closes: it ends like a quit, the music faded out
+#       frozen    - stop the X server while it runs: a quit signal cannot be seen, a second ends it
+#       never-answers - a display that accepts the connection and never replies: the same at start
+#       inactive-signal - SIGTERM while another window has the focus and the program sleeps waiting
+#                  for a message: it ends at once, as a quit
 #       missing-files - start it in an empty folder, with a sound device that plays nothing: the
 #                  whole sequence runs (black where a picture is missing) and ends by itself
 #       no-audio  - start it with no sound device at all: the whole sequence runs and ends by itself
+#                  (missing-files also checks the one line that names the missing files)
 # Exit 0 when the program behaved, 77 when a tool this test needs is missing.
 set -euo pipefail
 
@@ -15,7 +23,7 @@ program=$(realpath "$1")
 assets=$(realpath "$2")
 mode=$3
 
-for tool in Xvfb xdotool xwininfo import convert openbox wmctrl; do
+for tool in Xvfb xdotool xwininfo xmessage import convert openbox wmctrl; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -32,10 +40,23 @@ fi
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  # Only the test's own shell cleans up, not a command substitution that failed.
+  [ "$BASHPID" = "$$" ] || return 0
   for pid in "${pids[@]}"; do
+    kill -CONT "$pid" 2>/dev/null || true  # a stopped X server would not end
     kill "$pid" 2>/dev/null || true
   done
+  # What has not ended after a few seconds is made to.
+  for _ in $(seq 50); do
+    local left=0
+    for pid in "${pids[@]}"; do
+      kill -0 "$pid" 2>/dev/null && left=1
+    done
+    [ "$left" = 0 ] && break
+    sleep 0.1
+  done
   for pid in "${pids[@]}"; do
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
@@ -47,42 +68,83 @@ fail() {
   exit 1
 }
 
-# Waits up to the given seconds (10 unless given) for the program to end and checks that it ended
-# with status 0.
-expect_clean_exit() {
-  local pid=$1 seconds=${2:-10} status=0
+# Waits up to the given seconds (10 unless given) for the program to end and checks its exit
+# status (0 unless given) and that no sanitizer reported anything.
+expect_exit() {
+  local pid=$1 seconds=${2:-10} expected=${3:-0} status=0
   for _ in $(seq $((seconds * 10))); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   kill -0 "$pid" 2>/dev/null && fail "the program did not end within $seconds s"
   wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status: $(tail -n 20 "$work/stderr")"
+  [ "$status" -eq "$expected" ] ||
+    fail "exit status $status, not $expected: $(tail -n 20 "$work/stderr")"
+  if grep -qE 'Sanitizer|runtime error' "$work/stderr"; then
+    fail "sanitizer report: $(head -n 40 "$work/stderr")"
+  fi
+}
+
+expect_clean_exit() {
+  expect_exit "$1" "${2:-10}" 0
+}
+
+# True while the process is still there.
+running() {
+  kill -0 "$1" 2>/dev/null
 }
 
 if [ "$mode" = no-display ]; then
-  (cd "$assets" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program") \
-    2>"$work/stderr" &
-  pid=$!
-  pids+=("$pid")
-  expect_clean_exit "$pid"
-  grep -q 'Couldn`t create window' "$work/stderr" || fail "no report: $(cat "$work/stderr")"
-  grep -q 'Error' "$work/stderr" || fail "no caption: $(cat "$work/stderr")"
-  echo "ok: no display reported, exit 0"
+  for display in unset :97 /nonexistent/socket; do
+    if [ "$display" = unset ]; then
+      (cd "$assets" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program") \
+        2>"$work/stderr" &
+    else
+      (cd "$assets" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" \
+        "$program") 2>"$work/stderr" &
+    fi
+    pid=$!
+    pids+=("$pid")
+    expect_exit "$pid" 10 1
+    grep -q 'Couldn`t create window' "$work/stderr" || fail "no report: $(cat "$work/stderr")"
+    grep -q 'Error' "$work/stderr" || fail "no caption: $(cat "$work/stderr")"
+  done
+  echo "ok: no display (unset, wrong, unreachable) reported, exit 1"
   exit 0
 fi
 
 # An X server of our own; it picks a free display number and tells it on a descriptor.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
+xvfb=$!
+pids+=("$xvfb")
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+display_number=$(head -n1 "$work/display")
+export DISPLAY=":$display_number"
 
-if [ "$mode" = wm-close ]; then
+# A quit signal while the program waits on a server that never answers, here one that was stopped
+# before the program connected: the first is taken but cannot be acted on, the second ends it.
+if [ "$mode" = never-answers ]; then
+  kill -STOP "$xvfb"
+  (cd "$assets" && SDL_AUDIODRIVER=dummy exec env --default-signal=INT "$program") \
+    >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  pids+=("$pid")
+  sleep 1
+  kill -TERM "$pid"
+  sleep 1
+  running "$pid" || { kill -CONT "$xvfb"; fail "it ended on the first signal, without its display"; }
+  kill -TERM "$pid"
+  expect_exit "$pid" 3 143
+  kill -CONT "$xvfb"
+  echo "ok: a display that never answers, left on the second SIGTERM"
+  exit 0
+fi
+
+if [ "$mode" = wm-close ] || [ "$mode" = inactive-signal ]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   pids+=("$!")
   sleep 0.5
@@ -91,9 +153,13 @@ fi
 # The folder the program runs from, and the sound device it finds there.
 folder=$assets
 case "$mode" in
-  escape)
+  escape | x-killed | xkill | frozen | inactive-signal)
     # The music plays, into a device that makes no sound.
     export SDL_AUDIODRIVER=dummy
+    ;;
+  sighup)
+    # The music plays into a file, at the speed of a sound card.
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
     ;;
   missing-files)
     folder="$work/empty"
@@ -107,21 +173,34 @@ case "$mode" in
 esac
 
 started=$SECONDS
-(cd "$folder" && exec "$program") >"$work/stdout" 2>"$work/stderr" &
+# A job started in the background ignores Ctrl+C; the program gets it as from a terminal.
+(cd "$folder" && exec env --default-signal=INT "$program") >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 pids+=("$pid")
 
-window=$(timeout 10 xdotool search --sync --name '^Ordinel$' | head -n1) ||
-  fail "no window titled Ordinel appeared"
-geometry=$(xwininfo -id "$window")
-width=$(awk '/Width:/ {print $2}' <<<"$geometry")
-height=$(awk '/Height:/ {print $2}' <<<"$geometry")
-[ "$width" = 640 ] && [ "$height" = 400 ] || fail "client area ${width}x${height}"
+# The window as it is shown; SDL may replace the window it made first by another for its drawing,
+# so it is looked up again whenever it is needed.
+find_window() {
+  timeout 10 xdotool search --sync --onlyvisible --name '^Ordinel$' | head -n1
+}
+window=$(find_window) || fail "no window titled Ordinel appeared"
 
-# Checks that every pixel of the client area is a palette colour (each channel one of the six
-# levels) and that the picture is not all black; prints what is wrong otherwise.
+# Checks that the window shows a 640 x 400 client area, that every pixel of it is a palette colour
+# (each channel one of the six levels) and that the picture is not all black; prints what is wrong
+# otherwise.
 screenshot_ok() {
-  import -window "$window" "$work/shot.png"
+  # A busy server may refuse one capture; the caller tries again.
+  window=$(find_window) || { echo "no window shown"; return 1; }
+  local geometry width height
+  geometry=$(xwininfo -id "$window" 2>&1) || { echo "no window: $geometry"; return 1; }
+  width=$(awk '/Width:/ {print $2}' <<<"$geometry")
+  height=$(awk '/Height:/ {print $2}' <<<"$geometry")
+  if [ "$width" != 640 ] || [ "$height" != 400 ]; then
+    echo "client area ${width}x${height}"
+    return 1
+  fi
+  timeout 10 import -window "$window" "$work/shot.png" 2>"$work/import.log" ||
+    { echo "no capture: $(cat "$work/import.log")"; return 1; }
   convert "$work/shot.png" -format %c histogram:info:- >"$work/colours"
   awk '
     {
@@ -153,9 +232,17 @@ for try in $(seq 10); do
   [ "$try" -lt 10 ] || fail "screenshot check: $problems"
   sleep 0.5
 done
+window=$(find_window) || fail "the window went away: $(tail -n 20 "$work/stderr")"
 
 case "$mode" in
   missing-files | no-audio)
+    if [ "$mode" = missing-files ]; then
+      [ "$(grep -c 'not found in' "$work/stderr")" -eq 1 ] || fail "no one line: $(cat "$work/stderr")"
+      for name in bump.bmp light.bmp map.bmp games.bmp contents.bmp music.mid; do
+        grep 'not found in' "$work/stderr" | grep -q "$name" || fail "$name not named"
+      done
+      grep -qF "$folder" "$work/stderr" || fail "the folder is not named: $(cat "$work/stderr")"
+    fi
     # Five effects of 17 s each, then the program ends by itself.
     expect_clean_exit "$pid" 120
     elapsed=$((SECONDS - started))
@@ -171,6 +258,67 @@ case "$mode" in
     ;;
   wm-close)
     wmctrl -c Ordinel
+    ;;
+  x-killed | xkill)
+    if [ "$mode" = x-killed ]; then
+      kill -TERM "$xvfb"
+    else
+      xkill -id "$window" >/dev/null
+    fi
+    expect_exit "$pid" 10 1
+    if [ "$(grep -c . "$work/stderr")" -ne 1 ] ||
+      ! grep -q 'lost the connection to the display' "$work/stderr"; then
+      fail "not one line about the display: $(head -n 20 "$work/stderr")"
+    fi
+    echo "ok: the display went away ($mode) while the music played: one line, exit 1"
+    exit 0
+    ;;
+  sighup)
+    kill -HUP "$pid"
+    expect_clean_exit "$pid"
+    # The sound stops with a fade, not a click: the last 512 sample frames are silent, while the
+    # music was heard before them.
+    peak() {
+      od -An -v -f | awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } }
+                         END { printf "%.4f\n", m + 0 }'
+    }
+    heard=$(peak <"$work/audio.raw")
+    tail_peak=$(tail -c 4096 "$work/audio.raw" | peak)
+    awk -v h="$heard" -v t="$tail_peak" 'BEGIN { exit !(h > 0.01 && t < 0.001) }' ||
+      fail "peak of the whole sound $heard, of its last 512 frames $tail_peak"
+    echo "ok: SIGHUP ended it with exit 0, the music faded out (last 512 frames peak $tail_peak)"
+    exit 0
+    ;;
+  inactive-signal)
+    # The window manager gives a new window the focus.
+    xmessage -center "elsewhere" >/dev/null 2>&1 &
+    pids+=("$!")
+    for _ in $(seq 50); do
+      [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = xmessage ] && break
+      sleep 0.1
+    done
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = xmessage ] ||
+      fail "the other window did not take the focus"
+    sleep 0.5
+    kill -TERM "$pid"
+    expect_clean_exit "$pid" 3
+    echo "ok: SIGTERM while inactive ended it with exit 0"
+    exit 0
+    ;;
+  frozen)
+    kill -STOP "$xvfb"
+    sleep 0.5
+    kill -TERM "$pid"
+    sleep 1
+    if ! running "$pid"; then
+      kill -CONT "$xvfb"
+      fail "it ended on the first signal with its display stopped"
+    fi
+    kill -INT "$pid"
+    expect_exit "$pid" 3 130
+    kill -CONT "$xvfb"
+    echo "ok: with the X server stopped, the second signal ended it at once"
+    exit 0
     ;;
   *)
     fail "unknown mode $mode"
