@@ -146,9 +146,9 @@ void DrawField(CDisplayTwo* display, const BlobPoint (&points)[5]) {
     }
     for (; x < w; ++x) {
       int sum = 0;
-      for (int p = 0; p < 5; ++p) {
-        const int dx = points[p].x - x;
-        const int dy = points[p].y - y;
+      for (const BlobPoint& point : points) {
+        const int dx = point.x - x;
+        const int dy = point.y - y;
         sum += Shares()[static_cast<std::size_t>(std::min(dx * dx + dy * dy, kFieldStrength + 1))];
       }
       const BlobColour colour = FieldColour(sum);
