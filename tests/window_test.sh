@@ -29,6 +29,11 @@ here=$(dirname "$(realpath "$0")")
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
 if ldd "$program" | grep -q libasan; then
   export SDL_FRAMEBUFFER_ACCELERATION=0
+  # A 30-bit display is drawn through SDL's renderer, which needs that GL driver.
+  if [ "$mode" = depth-30 ]; then
+    echo "skipped: a 30-bit display needs the GL driver, whose leftovers the leak checker cannot name"
+    exit 77
+  fi
 fi
 
 work=$(mktemp -d)
