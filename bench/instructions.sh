@@ -18,12 +18,12 @@ trap 'rm -rf "$out"' EXIT
 
 # name, calls, target (instructions per call; - where the target is wall time)
 measures=(
-  "bump 200 1800000"
+  "bump 200 1200000"
   "tunnel 200 1300000"
   "blob 200 1600000"
-  "torus 200 1400000"
+  "torus 200 710000"
   "wave 200 1500000"
-  "dither 200 1500000"
+  "dither 200 600000"
   "copy 200 800000"
   "copy-x11 200 800000"
   "bump-init 1 -"
