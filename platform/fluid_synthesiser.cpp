@@ -28,8 +28,8 @@ std::set<std::pair<int, int>> SelectedPresets(const MidiFile& tune) {
   std::array<int, 16> programs{};
   banks[kDrumChannel] = kDrumBank;
   std::set<std::pair<int, int>> presets;
-  for (std::size_t channel = 0; channel < banks.size(); ++channel) {
-    presets.emplace(banks[channel], 0);
+  for (const int bank : banks) {
+    presets.emplace(bank, 0);
   }
   for (const MidiEvent& event : tune.events) {
     const auto channel = static_cast<std::size_t>(event.status & 0x0F);
