@@ -38,6 +38,10 @@ void FillSpanOn(Display* display, int xa, int xb, int y, unsigned char r, unsign
   if constexpr (std::is_same_v<Display, CDisplayTwo>) {
     // Into the program's own frame one store a pixel, the unused byte set to 0.
     const std::uint32_t colour = std::uint32_t{b} | std::uint32_t{g} << 8 | std::uint32_t{r} << 16;
+    // A span wholly right of the frame is cut to nothing, with xa past the row's end.
+    if (xa > xb) {
+      return;
+    }
     unsigned char* pixel = display->frame[y][xa];
     for (int x = xa; x <= xb; ++x, pixel += 4) {
       std::memcpy(pixel, &colour, sizeof colour);
