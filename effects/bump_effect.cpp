@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "app/run_protocol.h"
 #include "display/display_dispatch.h"
@@ -54,7 +53,8 @@ void DrawLit(CDisplay* display, const CBMPImage* bump, const CBMPImage* light, c
       const int ha = read(bump, x, y - 1, kRed);
       int u = (hr - hl) - (x - position.x) + 127;
       int v = (hb - ha) - (y - position.y) + 127;
-      // Out of range goes to 0, not to the nearest end.
+      // Out of range goes to 0, not to the nearest end. The tables are filled right after, so they
+      // are made without zeroing.
       if (u < 0 || u > 255) {
         u = 0;
       }
@@ -118,14 +118,17 @@ void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* li
   const int uHigh = 255 - (1 - position.x) + 127;
   const int vLow = -255 - (h - 2 - position.y) + 127;
   const int vHigh = 255 - (1 - position.y) + 127;
-  // Out of range goes to 0, not to the nearest end.
+  // Out of range goes to 0, not to the nearest end. The tables are filled right after, so they
+  // are made without zeroing.
   const int uCount = uHigh - uLow + 1;
   const int vCount = vHigh - vLow + 1;
-  std::vector<const unsigned char*> lightRowOfU(static_cast<std::size_t>(uCount));
+  const std::unique_ptr<const unsigned char*[]> lightRowOfU(
+      new const unsigned char*[static_cast<std::size_t>(uCount)]);
   for (int u = uLow; u <= uHigh; ++u) {
     lightRowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
   }
-  std::vector<std::ptrdiff_t> lightColumnOfV(static_cast<std::size_t>(vCount));
+  const std::unique_ptr<std::ptrdiff_t[]> lightColumnOfV(
+      new std::ptrdiff_t[static_cast<std::size_t>(vCount)]);
   for (int v = vLow; v <= vHigh; ++v) {
     lightColumnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
   }
@@ -135,8 +138,8 @@ void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* li
     const unsigned char* relief = bump->rows[1] + 3 * std::ptrdiff_t{x} + kRed;
     const unsigned char* colour = map->rows[1] + 3 * std::ptrdiff_t{x};
     // u and v less their height differences, as indices into the tables.
-    const unsigned char* const* lightRow = lightRowOfU.data() + (127 - (x - position.x) - uLow);
-    const std::ptrdiff_t* lightColumn = lightColumnOfV.data() + (127 - (1 - position.y) - vLow);
+    const unsigned char* const* lightRow = lightRowOfU.get() + (127 - (x - position.x) - uLow);
+    const std::ptrdiff_t* lightColumn = lightColumnOfV.get() + (127 - (1 - position.y) - vLow);
     // Pixel (x, y) at offset (y − 1) × stride, with columnOfDv[dv] its light column.
     const auto put = [&](int y, std::ptrdiff_t offset, const std::ptrdiff_t* columnOfDv) {
       const unsigned char* r = relief + offset;
