@@ -122,8 +122,8 @@ void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* li
   // are made without zeroing.
   const int uCount = uHigh - uLow + 1;
   const int vCount = vHigh - vLow + 1;
-  const std::unique_ptr<const unsigned char*[]> lightRowOfU(
-      new const unsigned char*[static_cast<std::size_t>(uCount)]);
+  using LightRow = const unsigned char*;
+  const std::unique_ptr<LightRow[]> lightRowOfU(new LightRow[static_cast<std::size_t>(uCount)]);
   for (int u = uLow; u <= uHigh; ++u) {
     lightRowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
   }
