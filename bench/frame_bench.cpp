@@ -25,7 +25,8 @@ struct Palette {
 
 bool OpenWindow() {
   static const bool open = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // SDL_VIDEODRIVER=x11 in the environment measures the copy into a real window instead.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     return host::OpenWindow("bench", 0, 0, 640, 400);
   }();
   return open;

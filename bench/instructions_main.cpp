@@ -57,7 +57,7 @@ void DitherAndCopy(bool copy) {
   }
   if (copy) {
     if (!host::OpenWindow("instructions", 0, 0, 640, 400)) {
-      std::fprintf(stderr, "no window on the dummy video driver\n");
+      std::fprintf(stderr, "no window to copy to\n");
       std::exit(1);
     }
     // The first copy makes the window's surface; that happens once, not a frame.
@@ -77,9 +77,12 @@ void DitherAndCopy(bool copy) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The copy is measured on SDL's dummy driver, which needs no display.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // The copy is measured on SDL's dummy driver, which needs no display; copy-x11 measures it in a
+  // real window on $DISPLAY.
   const std::string name = argc > 1 ? argv[1] : "";
+  if (name != "copy-x11") {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
   if (name == "bump") {
     Frames<CBumpEffect>(bench::DrawBump);
   } else if (name == "wave") {
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
     Frames<CTunnelEffect>(bench::DrawTunnel);
   } else if (name == "dither") {
     DitherAndCopy(false);
-  } else if (name == "copy") {
+  } else if (name == "copy" || name == "copy-x11") {
     DitherAndCopy(true);
   } else if (name == "bump-init") {
     Init<CBumpEffect>();
@@ -106,7 +109,7 @@ int main(int argc, char** argv) {
     Init<CTunnelEffect>();
   } else {
     std::fprintf(stderr,
-                 "usage: ordinel-instructions bump|wave|blob|torus|tunnel|dither|copy|"
+                 "usage: ordinel-instructions bump|wave|blob|torus|tunnel|dither|copy|copy-x11|"
                  "EFFECT-init\n");
     return 2;
   }

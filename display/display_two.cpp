@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const unsigned char ditherMatrix[16] = {
     3,  27, 9,  33,  //
     39, 15, 45, 21,  //
@@ -85,6 +89,67 @@ inline void StoreBlock(const std::uint32_t (&t)[3][256], const unsigned char* pi
   std::memcpy(odd, &lower, sizeof lower);
 }
 
+#if defined(__SSE2__)
+// Eight pixels of a row at a time, each channel in 16-bit lanes. A level is min(v + t, 255) div
+// 51; for every v up to 255 and t up to 48 that equals 5 (v + t + 1) / 256 rounded down (up to
+// v + t = 255 since q div 51 = 5 (q + 1) div 256, beyond it since 5 × 304 < 6 × 256), which is
+// the high half of (v + t + 1) × 1280. The thresholds carry the + 1.
+class RowConverter {
+ public:
+  // Thresholds + 1 of the four surface pixels of a block, in the order upper-left, upper-right,
+  // lower-left, lower-right, for a logical row of the given parity; lanes alternate even and odd
+  // columns.
+  explicit RowConverter(int yParity) {
+    for (int k = 0; k < 4; ++k) {
+      alignas(16) std::int16_t lanes[8];
+      for (int lane = 0; lane < 8; ++lane) {
+        lanes[lane] = static_cast<std::int16_t>(
+            Threshold(2 * (lane & 1) + (k & 1), 2 * yParity + (k >> 1)) + 1);
+      }
+      limits_[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    }
+    six_ = _mm_set1_epi16(6);
+  }
+
+  // Converts 8 pixels (32 bytes of the frame) into 16 bytes of each surface row.
+  void Convert8(const unsigned char* pixel, unsigned char* even, unsigned char* odd) const {
+    const __m128i low = _mm_set1_epi32(0xff);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16));
+    const __m128i blue = _mm_packs_epi32(_mm_and_si128(first, low), _mm_and_si128(second, low));
+    const __m128i green = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 8), low),
+                                          _mm_and_si128(_mm_srli_epi32(second, 8), low));
+    const __m128i red = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 16), low),
+                                        _mm_and_si128(_mm_srli_epi32(second, 16), low));
+    const __m128i upperLeft = Indices(blue, green, red, limits_[0]);
+    const __m128i upperRight = Indices(blue, green, red, limits_[1]);
+    const __m128i lowerLeft = Indices(blue, green, red, limits_[2]);
+    const __m128i lowerRight = Indices(blue, green, red, limits_[3]);
+    // An index is at most 215: each 16-bit lane holds a left index and, above it, a right one.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(even),
+                     _mm_or_si128(upperLeft, _mm_slli_epi16(upperRight, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(odd),
+                     _mm_or_si128(lowerLeft, _mm_slli_epi16(lowerRight, 8)));
+  }
+
+ private:
+  static __m128i Level(__m128i value, __m128i limit) {
+    return _mm_mulhi_epu16(_mm_add_epi16(value, limit), _mm_set1_epi16(1280));
+  }
+
+  // 36 b + 6 g + r, as 6 (6 b + g) + r.
+  __m128i Indices(__m128i blue, __m128i green, __m128i red, __m128i limit) const {
+    const __m128i blueGreen =
+        _mm_add_epi16(_mm_mullo_epi16(Level(blue, limit), six_), Level(green, limit));
+    return _mm_add_epi16(_mm_mullo_epi16(blueGreen, six_), Level(red, limit));
+  }
+
+  __m128i limits_[4];
+  // Kept as data: a multiply by a known 6 would be compiled into several shifts and adds.
+  __m128i six_;
+};
+#endif
+
 }  // namespace
 
 void CDisplayTwo::Convert() {
@@ -97,14 +162,27 @@ void CDisplayTwo::Convert() {
   // Kept in locals: the surface's bytes could otherwise alias them and force a reload per pixel.
   const int w = width;
   const int h = height;
+#if defined(__SSE2__)
+  static const RowConverter converters[2] = {RowConverter(0), RowConverter(1)};
+#endif
   for (int y = 0; y < h; ++y) {
     const std::uint32_t(&evenColumn)[3][256] = blockTerms[y & 1][0];
     const std::uint32_t(&oddColumn)[3][256] = blockTerms[y & 1][1];
     const unsigned char* pixel = frame[y][0];
     unsigned char* even = evenRows[y];
     unsigned char* odd = oddRows[y];
-    // Two pixels a step, so that each uses its column parity's tables without a test.
     int x = 0;
+#if defined(__SSE2__)
+    // A copy of its own, which no store to the surface can touch, keeps it in registers.
+    const RowConverter converter = converters[y & 1];
+    for (; x + 8 <= w; x += 8) {
+      converter.Convert8(pixel, even, odd);
+      pixel += 32;
+      even += 16;
+      odd += 16;
+    }
+#endif
+    // Two pixels a step, so that each uses its column parity's tables without a test.
     for (; x + 1 < w; x += 2) {
       StoreBlock(evenColumn, pixel, even, odd);
       StoreBlock(oddColumn, pixel + 4, even + 2, odd + 2);

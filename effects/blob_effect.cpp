@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/run_protocol.h"
 #include "display/display_dispatch.h"
 
@@ -91,6 +95,68 @@ void DrawField(Display* display, const BlobPoint (&points)[5]) {
     }
   }
 }
+
+#if defined(__SSE2__)
+// The program's own display, four pixels of a row at a time. Each share is worked out by float
+// division: squared distances stay below 2^24, so they and 100000 are exact in a float, and a
+// quotient below 252 that is not whole lies at least 1/100000 of itself from the next whole
+// number, far more than a float's rounding, so truncating the rounded quotient gives the integer
+// quotient. A distance past 100000 gives a quotient below 1, a share of 0, as the table does.
+void DrawField(CDisplayTwo* display, const BlobPoint (&points)[5]) {
+  const int w = display->width;
+  const int h = display->height;
+  std::vector<float> columnSquares(5 * static_cast<std::size_t>(w));  // [point][x]
+  for (int p = 0; p < 5; ++p) {
+    for (int x = 0; x < w; ++x) {
+      const int dx = points[p].x - x;
+      columnSquares[static_cast<std::size_t>(p * w + x)] = static_cast<float>(dx * dx);
+    }
+  }
+  const __m128 strength = _mm_set1_ps(static_cast<float>(kFieldStrength));
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 cap = _mm_set1_ps(static_cast<float>(kShareCap));
+  const __m128i full = _mm_set1_epi32(255);
+  const __m128i floor = _mm_set1_epi32(4);
+  const __m128i red = _mm_set1_epi32(20 << 16);
+  const __m128i blueBase = _mm_set1_epi32(44);
+  const __m128i low = _mm_set1_epi32(0xff);
+  for (int y = 0; y < h; ++y) {
+    __m128 rowSquares[5];
+    for (int p = 0; p < 5; ++p) {
+      const int dy = points[p].y - y;
+      rowSquares[p] = _mm_set1_ps(static_cast<float>(dy * dy));
+    }
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      __m128i sum = _mm_setzero_si128();
+      for (int p = 0; p < 5; ++p) {
+        const __m128 squared = _mm_add_ps(
+            _mm_loadu_ps(&columnSquares[static_cast<std::size_t>(p * w + x)]), rowSquares[p]);
+        const __m128 share = _mm_min_ps(_mm_div_ps(strength, _mm_max_ps(squared, one)), cap);
+        sum = _mm_add_epi32(sum, _mm_cvttps_epi32(share));
+      }
+      // FieldColour, four at a time: v = max(255 − sum, 4), green 255 − v, blue (44 − v) mod 256.
+      __m128i v = _mm_sub_epi32(full, sum);
+      const __m128i under = _mm_cmplt_epi32(v, floor);
+      v = _mm_or_si128(_mm_andnot_si128(under, v), _mm_and_si128(under, floor));
+      const __m128i green = _mm_slli_epi32(_mm_sub_epi32(full, v), 8);
+      const __m128i blue = _mm_and_si128(_mm_sub_epi32(blueBase, v), low);
+      const __m128i pixels = _mm_or_si128(_mm_or_si128(blue, green), red);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(display->frame[y][x]), pixels);
+    }
+    for (; x < w; ++x) {
+      int sum = 0;
+      for (const BlobPoint& point : points) {
+        const int dx = point.x - x;
+        const int dy = point.y - y;
+        sum += Shares()[static_cast<std::size_t>(std::min(dx * dx + dy * dy, kFieldStrength + 1))];
+      }
+      const BlobColour colour = FieldColour(sum);
+      display->PutPixel(x, y, colour.r, colour.g, colour.b);
+    }
+  }
+}
+#endif
 
 }  // namespace
 

@@ -53,7 +53,8 @@ void DrawLit(CDisplay* display, const CBMPImage* bump, const CBMPImage* light, c
       const int ha = read(bump, x, y - 1, kRed);
       int u = (hr - hl) - (x - position.x) + 127;
       int v = (hb - ha) - (y - position.y) + 127;
-      // Out of range goes to 0, not to the nearest end.
+      // Out of range goes to 0, not to the nearest end. The tables are filled right after, so they
+      // are made without zeroing.
       if (u < 0 || u > 255) {
         u = 0;
       }

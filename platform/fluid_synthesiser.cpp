@@ -2,6 +2,10 @@
 
 #include <omp.h>
 
+#include <array>
+#include <set>
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -43,9 +47,46 @@ void SilenceLog() {
   }
 }
 
+constexpr int kDrumChannel = 9;
+constexpr int kDrumBank = 128;
+
+// Every bank and program the tune selects on a channel, the ones its channels start with
+// included: bank select (controller 0) sets a melodic channel's bank, the drum channel keeps the
+// drum bank.
+std::set<std::pair<int, int>> SelectedPresets(const MidiFile& tune) {
+  std::array<int, 16> banks{};
+  std::array<int, 16> programs{};
+  banks[kDrumChannel] = kDrumBank;
+  std::set<std::pair<int, int>> presets;
+  for (const int bank : banks) {
+    presets.emplace(bank, 0);
+  }
+  for (const MidiEvent& event : tune.events) {
+    const auto channel = static_cast<std::size_t>(event.status & 0x0F);
+    switch (event.status & 0xF0) {
+      case 0xB0:
+        if (event.data1 == 0 && channel != kDrumChannel) {
+          banks[channel] = event.data2;
+        }
+        break;
+      case 0xC0:
+        programs[channel] = event.data1;
+        presets.emplace(banks[channel], programs[channel]);
+        break;
+      case 0x90:
+        presets.emplace(banks[channel], programs[channel]);
+        break;
+      default:
+        break;
+    }
+  }
+  return presets;
+}
+
 }  // namespace
 
-std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont, int sampleRate) {
+std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont, int sampleRate,
+                                                           const MidiFile* tune) {
   SilenceLog();
   fluid_settings_t* settings = new_fluid_settings();
   if (settings == nullptr) {
@@ -53,6 +94,9 @@ std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont
   }
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
   Apply(settings);
+  // Reading all 140 MB of samples would hold up the start by a tenth of a second or more; the
+  // tune's own instruments are read below, before anything plays.
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", tune != nullptr ? 1 : 0);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (synth == nullptr) {
     delete_fluid_settings(settings);
@@ -68,6 +112,13 @@ std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
     return nullptr;
+  }
+  if (tune != nullptr) {
+    // Pinned samples stay loaded, so no program change makes the audio thread read the file.
+    // A preset the SoundFont lacks is not pinned; FluidSynth falls back as it always does.
+    for (const auto& [bank, program] : SelectedPresets(*tune)) {
+      fluid_synth_pin_preset(synth, loaded, bank, program);
+    }
   }
   return std::unique_ptr<FluidSynthesiser>(new FluidSynthesiser(settings, synth));
 }

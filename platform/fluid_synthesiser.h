@@ -5,14 +5,17 @@
 
 #include <memory>
 
+#include "platform/midi_file.h"
 #include "platform/synthesiser.h"
 
 namespace platform {
 
 class FluidSynthesiser final : public Synthesiser {
  public:
-  // Empty where the SoundFont cannot be loaded.
-  static std::unique_ptr<FluidSynthesiser> Create(const char* soundFont, int sampleRate);
+  // Empty where the SoundFont cannot be loaded. Given the tune, only the instruments it selects
+  // are read now (the rest of the SoundFont's samples when first selected); otherwise all are.
+  static std::unique_ptr<FluidSynthesiser> Create(const char* soundFont, int sampleRate,
+                                                  const MidiFile* tune = nullptr);
   ~FluidSynthesiser() override;
   FluidSynthesiser(const FluidSynthesiser&) = delete;
   FluidSynthesiser& operator=(const FluidSynthesiser&) = delete;

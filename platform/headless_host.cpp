@@ -421,6 +421,9 @@ std::uint32_t Ticks() {
   return state.lastRead;
 }
 
+// The virtual clock moves only when it is read or set.
+void RestBeforeNextTick(std::uint32_t /*reading*/) {}
+
 int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
   const std::uint32_t now = headless::Now();
   RenderAudioTo(now);  // the silence before this stream

@@ -57,6 +57,9 @@ bool ShowMessageBox(const char* caption, const char* text);
 
 // Milliseconds of a monotonic clock, wrapping at 2^32.
 std::uint32_t Ticks();
+// Lets the processor rest until the millisecond after reading is about to begin; returns at once
+// when that is past, or where the clock does not run on its own.
+void RestBeforeNextTick(std::uint32_t reading);
 
 // Audio output: one stream of stereo frames, 32-bit float samples interleaved left, right.
 // render fills frames × 2 samples; the real host calls it on its own audio thread, the headless

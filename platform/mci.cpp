@@ -106,7 +106,8 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
   if (sampleRate == 0) {
     return MCIERR_HARDWARE;
   }
-  auto synthesiser = platform::FluidSynthesiser::Create(soundFont.c_str(), sampleRate);
+  auto synthesiser =
+      platform::FluidSynthesiser::Create(soundFont.c_str(), sampleRate, &device->file);
   if (!synthesiser) {
     host::CloseAudio();
     return MCIERR_SEQ_NOMIDIPRESENT;

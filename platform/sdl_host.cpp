@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "platform/host.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-// The last palette given to Present and its colours in the surface's pixel format. A four-byte
-// format's mapping depends on nothing but the format, so the two together decide the colours.
+// The last palette given to Present and its colours in the surface's pixel format. A format of two
+// bytes a pixel or more maps by its masks alone, so the two together decide the colours.
 struct MappedPalette {
   Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
   std::array<std::uint32_t, 256> palette{};
@@ -167,6 +168,10 @@ bool VideoReady() {
     // Before the display is opened: a display that never answers is then left by a second signal.
     CatchQuitSignals();
     CatchDisplayLoss();
+    // The window's surface is copied to the display as it is (X shared memory where there is
+    // one); by default SDL would route it through a GL renderer, in software where there is no
+    // GPU. The environment variable still decides where it is set.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -279,22 +284,63 @@ bool Translate(const SDL_Event& sdl, host::Event& event) {
 }
 
 // Indices 0 to kStep − 1 of a block, written out one after another by the fold.
-template <std::size_t... k>
-void ExpandBlock(const std::uint8_t* source, Uint32* destination, const Uint32* colours,
+template <typename Pixel, std::size_t... k>
+void ExpandBlock(const std::uint8_t* source, Pixel* destination, const Uint32* colours,
                  std::index_sequence<k...> /*step*/) {
-  ((destination[k] = colours[source[k]]), ...);
+  ((destination[k] = static_cast<Pixel>(colours[source[k]])), ...);
 }
 
 // A whole block a step keeps the loop's own instructions to a few per block.
 constexpr int kStep = 64;
 
-void ExpandRow(const std::uint8_t* source, Uint32* destination, int count, const Uint32* colours) {
+template <typename Pixel>
+void ExpandRow(const std::uint8_t* source, Pixel* destination, int count, const Uint32* colours) {
   int i = 0;
   for (; i + kStep <= count; i += kStep) {
     ExpandBlock(source + i, destination + i, colours, std::make_index_sequence<kStep>{});
   }
   for (; i < count; ++i) {
-    destination[i] = colours[source[i]];
+    destination[i] = static_cast<Pixel>(colours[source[i]]);
+  }
+}
+
+// Copies the rows of the source that fall inside the target, each index expanded to its colour.
+template <typename Pixel>
+void ExpandRect(const std::uint8_t* pixels, int pitch, int x, int y, SDL_Surface* target,
+                int left, int top, int right, int bottom, const Uint32* colours) {
+  auto* targetPixels = static_cast<std::uint8_t*>(target->pixels);
+  const auto targetRow = [&](int row) {
+    return reinterpret_cast<Pixel*>(targetPixels +
+                                    static_cast<std::ptrdiff_t>(row) * target->pitch);
+  };
+  const auto sourceRow = [&](int row) {
+    return pixels + static_cast<std::ptrdiff_t>(row - y) * pitch + (left - x);
+  };
+  // Rows that follow one another in both images, as a whole-window copy's do, go as one run.
+  if (left == 0 && right == target->w && pitch == right &&
+      target->pitch == static_cast<int>(sizeof(Pixel)) * right) {
+    ExpandRow(sourceRow(top), targetRow(top), (bottom - top) * right, colours);
+  } else {
+    for (int row = top; row < bottom; ++row) {
+      ExpandRow(sourceRow(row), targetRow(row) + left, right - left, colours);
+    }
+  }
+}
+
+// Three-byte pixels keep the colour's bytes in the order they have in memory.
+void ExpandRect3(const std::uint8_t* pixels, int pitch, int x, int y, SDL_Surface* target,
+                 int left, int top, int right, int bottom, const Uint32* colours) {
+  auto* targetPixels = static_cast<std::uint8_t*>(target->pixels);
+  for (int row = top; row < bottom; ++row) {
+    const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(row - y) * pitch + (left - x);
+    std::uint8_t* destination =
+        targetPixels + static_cast<std::ptrdiff_t>(row) * target->pitch + 3 * left;
+    for (int i = 0; i < right - left; ++i) {
+      const Uint32 colour = colours[source[i]];
+      std::uint8_t bytes[4];
+      std::memcpy(bytes, &colour, 4);
+      std::memcpy(destination + 3 * i, SDL_BYTEORDER == SDL_BIG_ENDIAN ? bytes + 1 : bytes, 3);
+    }
   }
 }
 
@@ -317,7 +363,25 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
   }
   state.window =
       SDL_CreateWindow(title, clientX, clientY, clientWidth, clientHeight, SDL_WINDOW_HIDDEN);
-  return state.window != nullptr;
+  if (state.window == nullptr) {
+    return false;
+  }
+  // SDL copies the window's surface itself only to displays whose pixel layout it knows; for
+  // others, such as 30-bit ones, its renderer converts the picture on the way.
+  if (SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(state.window)) < 2) {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_OVERRIDE);
+  }
+  // Made now, so that a display the copy cannot draw to is known before the window is shown.
+  const SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+  if (surface == nullptr || surface->format->BytesPerPixel < 2) {
+    std::fprintf(stderr,
+                 "ordinel: cannot draw to this display (%s); it needs 16, 24 or 30 bits a pixel\n",
+                 surface == nullptr ? SDL_GetError() : "256 colours");
+    SDL_DestroyWindow(state.window);
+    state.window = nullptr;
+    return false;
+  }
+  return true;
 }
 
 void ShowWindow() {
@@ -386,7 +450,7 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
     return;
   }
   SDL_Surface* target = SDL_GetWindowSurface(state.window);
-  if (target == nullptr || target->format->BytesPerPixel != 4) {
+  if (target == nullptr || target->format->BytesPerPixel < 2) {
     return;
   }
   MappedPalette& mapped = state.mapped;
@@ -412,21 +476,16 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
   if (SDL_MUSTLOCK(target)) {
     SDL_LockSurface(target);
   }
-  auto* targetPixels = static_cast<std::uint8_t*>(target->pixels);
-  const auto targetRow = [&](int row) {
-    return reinterpret_cast<Uint32*>(targetPixels +
-                                     static_cast<std::ptrdiff_t>(row) * target->pitch);
-  };
-  const auto sourceRow = [&](int row) {
-    return pixels + static_cast<std::ptrdiff_t>(row - y) * pitch + (left - x);
-  };
-  // Rows that follow one another in both images, as a whole-window copy's do, go as one run.
-  if (left == 0 && right == target->w && pitch == right && target->pitch == 4 * right) {
-    ExpandRow(sourceRow(top), targetRow(top), (bottom - top) * right, colours.data());
-  } else {
-    for (int row = top; row < bottom; ++row) {
-      ExpandRow(sourceRow(row), targetRow(row) + left, right - left, colours.data());
-    }
+  switch (target->format->BytesPerPixel) {
+    case 4:
+      ExpandRect<Uint32>(pixels, pitch, x, y, target, left, top, right, bottom, colours.data());
+      break;
+    case 3:
+      ExpandRect3(pixels, pitch, x, y, target, left, top, right, bottom, colours.data());
+      break;
+    default:
+      ExpandRect<Uint16>(pixels, pitch, x, y, target, left, top, right, bottom, colours.data());
+      break;
   }
   if (SDL_MUSTLOCK(target)) {
     SDL_UnlockSurface(target);
@@ -447,6 +506,26 @@ std::uint32_t Ticks() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void RestBeforeNextTick(std::uint32_t reading) {
+  // A wake from sleep comes about 0.1 ms late; the caller polls the rest of the way.
+  constexpr std::int64_t kEarly = 50'000;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t nanoseconds = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  const std::int64_t milliseconds = nanoseconds / 1'000'000;
+  if (static_cast<std::uint32_t>(milliseconds) != reading) {
+    return;
+  }
+  const std::int64_t wake = (milliseconds + 1) * 1'000'000 - kEarly;
+  if (wake <= nanoseconds) {
+    return;
+  }
+  const timespec until{static_cast<time_t>(wake / 1'000'000'000),
+                       static_cast<long>(wake % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }
 
 int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {

@@ -90,7 +90,8 @@ void Post(std::thread::id thread, const MSG& msg) {
 }
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return MSG{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
+  // Stamped from the clock itself: a stamp is no poll of the tick counter, so it never rests.
+  return MSG{window, message, wParam, lParam, host::Ticks(), POINT{0, 0}};
 }
 
 // Activation follows the host window's focus; WM_ACTIVATEAPP is sent only on a change.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+
+#include "display/display_two.h"
 #include "effects/blob_effect.h"
 
 namespace {
@@ -83,6 +87,32 @@ TEST_F(BlobTest, EveryPixelIsWrittenOncePerFrame) {
   EXPECT_EQ(display->pixels[100][160].g, 251);
   EXPECT_EQ(display->pixels[0][0].g, 10);
   EXPECT_EQ(display->pixels[0][0].b, 55);
+}
+
+// The program's own display takes a tuned path; a recording display takes the plain one, which
+// writes through PutPixel. Both must give every pixel the same colour, wherever the points stand.
+TEST_F(BlobTest, ProgramDisplayDrawsWhatThePlainFieldDraws) {
+  auto tuned = std::make_unique<CDisplayTwo>();
+  auto plain = std::make_unique<RecordingDisplay>();
+  std::mt19937 random(20261222);
+  std::vector<std::uint32_t> steps = {0, 90, 180, 1439, 0xffffffffU / 19};
+  for (int i = 0; i < 40; ++i) {
+    steps.push_back(static_cast<std::uint32_t>(random()) / 19);
+  }
+  for (const std::uint32_t t : steps) {
+    effect.DrawFrame(tuned.get(), t);
+    effect.DrawFrame(plain.get(), t);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const unsigned char* got = tuned->frame[y][x];
+        const BlobColour& want = plain->pixels[y][x];
+        ASSERT_TRUE(want.r == got[2] && want.g == got[1] && want.b == got[0])
+            << "t " << t << " pixel (" << x << ", " << y << "): rgb " << int{got[2]} << ","
+            << int{got[1]} << "," << int{got[0]} << " where the plain field gives " << int{want.r}
+            << "," << int{want.g} << "," << int{want.b};
+      }
+    }
+  }
 }
 
 }  // namespace

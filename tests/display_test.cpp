@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <random>
 
 #include "display/display_two.h"
 #include "platform/headless_host.h"
@@ -45,6 +48,46 @@ TEST_F(DisplayTest, WorkedPixelGivesTheFourIndicesAndTheColourEntry) {
   EXPECT_EQ(entry.rgbBlue, 102);
   EXPECT_EQ(entry.rgbGreen, 204);
   EXPECT_EQ(entry.rgbRed, 153);
+}
+
+// Surface pixel (X, Y) of a logical pixel: each channel plus the threshold of the matrix row
+// picked by the column (rows 0 and 1, 2 and 3 exchanged) and the matrix column picked by the row,
+// cut at 255, in sixths of 255.
+int ExpectedIndex(const unsigned char* pixel, int surfaceX, int surfaceY) {
+  const int threshold = ditherMatrix[4 * ((surfaceX % 4) ^ 1) + (surfaceY % 4)];
+  const auto level = [&](int v) { return std::min(v + threshold, 255) / 51; };
+  return 36 * level(pixel[0]) + 6 * level(pixel[1]) + level(pixel[2]);
+}
+
+// Frames of random colours, and of values next to the level boundaries, converted by the tuned
+// path where there is one, checked against the rule itself, surface pixel by surface pixel.
+TEST_F(DisplayTest, EverySurfacePixelFollowsTheDitherRule) {
+  auto display = std::make_unique<CDisplayTwo>();
+  display->Create();
+  std::mt19937 random(1222);
+  for (int picture = 0; picture < 6; ++picture) {
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        for (int channel = 0; channel < 4; ++channel) {
+          const auto value = static_cast<unsigned char>(random());
+          // Half the pictures near the levels 51 k, where a threshold decides.
+          const int near = 51 * static_cast<int>(value % 6) - static_cast<int>(value % 49);
+          display->frame[y][x][channel] =
+              picture % 2 == 0 ? value : static_cast<unsigned char>(std::max(near, 0));
+        }
+      }
+    }
+    display->Convert();
+    for (int y = 0; y < 400; ++y) {
+      const unsigned char* row = y % 2 == 0 ? display->evenRows[y / 2] : display->oddRows[y / 2];
+      for (int x = 0; x < 640; ++x) {
+        const unsigned char* pixel = display->frame[y / 2][x / 2];
+        ASSERT_EQ(row[x], ExpectedIndex(pixel, x, y))
+            << "picture " << picture << ", surface pixel (" << x << ", " << y << ") from rgb "
+            << int{pixel[2]} << "," << int{pixel[1]} << "," << int{pixel[0]};
+      }
+    }
+  }
 }
 
 TEST_F(DisplayTest, UniformColoursGiveOneIndexEverywhere) {

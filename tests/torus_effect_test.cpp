@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "app/random.h"
@@ -169,6 +170,38 @@ TEST_F(TorusEffectTest, FrameIsBackgroundAndTorusInsideTheFrame) {
   for (std::size_t i = 64000; i < display.writes.size(); ++i) {
     const PixelWrite& p = display.writes[i];
     ASSERT_TRUE((p.b == 0 && p.r >= 128) || (p.g == 0 && p.b >= 128));
+  }
+}
+
+// Whole frames on the program's own display, background and faces, against the same frames
+// written pixel by pixel through the plain path; a mismatch names the pixel.
+TEST_F(TorusEffectTest, ProgramDisplayDrawsWhatThePlainPathDraws) {
+  auto tuned = std::make_unique<CDisplayTwo>();
+  WriteLogDisplay plain;
+  effect->Init(&plain);
+  std::mt19937 random(5);
+  std::vector<std::int32_t> phases = {5000000, 5015000};
+  for (int i = 0; i < 8; ++i) {
+    phases.push_back(5000000 + 15000 * static_cast<std::int32_t>(random() % 1700));
+  }
+  for (const std::int32_t phase : phases) {
+    plain.writes.clear();
+    effect->DrawFrame(tuned.get(), phase);
+    effect->DrawFrame(&plain, phase);
+    std::vector<PixelWrite> last(320 * 200);
+    for (const PixelWrite& p : plain.writes) {
+      last[static_cast<std::size_t>(p.y * 320 + p.x)] = p;
+    }
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const unsigned char* got = tuned->frame[y][x];
+        const PixelWrite& want = last[static_cast<std::size_t>(y * 320 + x)];
+        ASSERT_TRUE(got[0] == want.b && got[1] == want.g && got[2] == want.r)
+            << "phase " << phase << " pixel (" << x << ", " << y << "): rgb " << int{got[2]} << ","
+            << int{got[1]} << "," << int{got[0]} << " where the plain path gives " << int{want.r}
+            << "," << int{want.g} << "," << int{want.b};
+      }
+    }
   }
 }
 

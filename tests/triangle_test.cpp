@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <random>
 #include <set>
 #include <utility>
 
+#include "display/display_two.h"
 #include "platform/headless_host.h"
 #include "platform/testing.h"
 #include "tests/write_log_display.h"
@@ -139,6 +144,48 @@ TEST_F(TriangleTest, SpanRunsLeftToRight) {
   ASSERT_EQ(display.writes.size(), 5U);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(display.writes[i].x, 2 + i);
+  }
+}
+
+// The program's own display fills spans by its own stores; each pixel must end as the plain
+// PutPixel fill leaves it, for triangles of every size, partly or wholly off the frame too.
+TEST_F(TriangleTest, ProgramDisplayEndsAsThePlainFill) {
+  auto tuned = std::make_unique<CDisplayTwo>();
+  WriteLogDisplay plain;
+  std::mt19937 random(77);
+  std::uniform_int_distribution<int> xs(-200, 520);
+  std::uniform_int_distribution<int> ys(-150, 350);
+  std::uniform_int_distribution<int> near(-6, 6);
+  std::memset(tuned->frame, 0, sizeof tuned->frame);
+  for (int i = 0; i < 400; ++i) {
+    // Every other one small, so that spans of one to a few pixels come up.
+    const int x1 = xs(random);
+    const int y1 = ys(random);
+    const bool small = i % 2 == 0;
+    const int x2 = small ? x1 + near(random) : xs(random);
+    const int y2 = small ? y1 + near(random) : ys(random);
+    const int x3 = small ? x1 + near(random) : xs(random);
+    const int y3 = small ? y1 + near(random) : ys(random);
+    const auto r = static_cast<unsigned char>(random());
+    const auto g = static_cast<unsigned char>(random());
+    const auto b = static_cast<unsigned char>(random());
+    FillTriangle(tuned.get(), x1, y1, x2, y2, x3, y3, r, g, b);
+    FillTriangle(&plain, x1, y1, x2, y2, x3, y3, r, g, b);
+  }
+  std::array<std::array<std::array<unsigned char, 3>, 320>, 200> expected{};
+  for (const PixelWrite& p : plain.writes) {
+    ASSERT_TRUE(p.x >= 0 && p.x < 320 && p.y >= 0 && p.y < 200);
+    expected[static_cast<std::size_t>(p.y)][static_cast<std::size_t>(p.x)] = {p.b, p.g, p.r};
+  }
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const unsigned char* got = tuned->frame[y][x];
+      const auto& want = expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+      ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2])
+          << "pixel (" << x << ", " << y << "): bgr " << int{got[0]} << "," << int{got[1]} << ","
+          << int{got[2]} << " where the plain fill gives " << int{want[0]} << "," << int{want[1]}
+          << "," << int{want[2]};
+    }
   }
 }
 

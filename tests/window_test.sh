@@ -16,6 +16,8 @@
 #                  whole sequence runs (black where a picture is missing) and ends by itself
 #       no-audio  - start it with no sound device at all: the whole sequence runs and ends by itself
 #                  (missing-files also checks the one line that names the missing files)
+#       depth-16, depth-30 - a display of 16 or 30 bits a pixel shows the picture; Escape ends it
+#       depth-8   - a display of 256 colours: the program says it cannot draw to it and ends
 # Exit 0 when the program behaved, 77 when a tool this test needs is missing.
 set -euo pipefail
 
@@ -35,6 +37,11 @@ here=$(dirname "$(realpath "$0")")
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
 if ldd "$program" | grep -q libasan; then
   export SDL_FRAMEBUFFER_ACCELERATION=0
+  # A 30-bit display is drawn through SDL's renderer, which needs that GL driver.
+  if [ "$mode" = depth-30 ]; then
+    echo "skipped: a 30-bit display needs the GL driver, whose leftovers the leak checker cannot name"
+    exit 77
+  fi
 fi
 
 work=$(mktemp -d)
@@ -113,8 +120,18 @@ if [ "$mode" = no-display ]; then
   exit 0
 fi
 
+# The screen's bits a pixel, and how far a channel read back from it may lie from the palette's
+# level: a 16-bit screen keeps 5 or 6 bits of each channel.
+depth=24
+tolerance=0
+case "$mode" in
+  depth-16) depth=16 tolerance=9 ;;
+  depth-30) depth=30 tolerance=1 ;;
+  depth-8) depth=8 ;;
+esac
+
 # An X server of our own; it picks a free display number and tells it on a descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 pids+=("$xvfb")
 for _ in $(seq 100); do
@@ -153,7 +170,7 @@ fi
 # The folder the program runs from, and the sound device it finds there.
 folder=$assets
 case "$mode" in
-  escape | x-killed | xkill | frozen | inactive-signal)
+  escape | x-killed | xkill | frozen | inactive-signal | depth-16 | depth-30 | depth-8)
     # The music plays, into a device that makes no sound.
     export SDL_AUDIODRIVER=dummy
     ;;
@@ -178,6 +195,33 @@ started=$SECONDS
 pid=$!
 pids+=("$pid")
 
+if [ "$mode" = depth-8 ]; then
+  for _ in $(seq 100); do
+    grep -q 'cannot draw to this display' "$work/stderr" && break
+    sleep 0.1
+  done
+  grep -q 'cannot draw to this display' "$work/stderr" || fail "no report: $(cat "$work/stderr")"
+  # The program's own message box follows (xdotool does not find windows on an 8-bit screen,
+  # xwininfo does); Return presses its button and the program ends.
+  box=
+  for _ in $(seq 100); do
+    box=$(xwininfo -root -tree | awk '$2 == "\"Error\":" { print $1; exit }')
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || fail "no message box"
+  sleep 0.3
+  xdotool windowfocus "$box" key --window "$box" Return
+  # Its exit status is that of a window that could not be made, which is not this test's concern.
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after its message box"
+  echo "ok: an 8-bit display reported"
+  exit 0
+fi
+
 # The window as it is shown; SDL may replace the window it made first by another for its drawing,
 # so it is looked up again whenever it is needed.
 find_window() {
@@ -201,18 +245,19 @@ screenshot_ok() {
   fi
   timeout 10 import -window "$window" "$work/shot.png" 2>"$work/import.log" ||
     { echo "no capture: $(cat "$work/import.log")"; return 1; }
-  convert "$work/shot.png" -format %c histogram:info:- >"$work/colours"
-  awk '
+  convert "$work/shot.png" -depth 8 -format %c histogram:info:- >"$work/colours"
+  awk -v tolerance="$tolerance" '
     {
       count = $1 + 0
       match($0, /\( *[0-9]+, *[0-9]+, *[0-9]+/)
       split(substr($0, RSTART + 1, RLENGTH - 1), c, ",")
       for (i = 1; i <= 3; i++) {
         v = c[i] + 0
-        if (v % 51 != 0) { print "not a palette colour: " $0; bad = 1 }
+        off = v % 51
+        if (off > tolerance && 51 - off > tolerance) { print "not a palette colour: " $0; bad = 1 }
       }
       total += count
-      if (c[1] + c[2] + c[3] > 0) lit += count
+      if (c[1] + c[2] + c[3] > 3 * tolerance) lit += count
     }
     END {
       if (total != 640 * 400) { print "pixels: " total; bad = 1 }
@@ -250,7 +295,7 @@ case "$mode" in
     echo "ok: window 640x400, palette colours only, whole sequence in $elapsed s ($mode), exit 0"
     exit 0
     ;;
-  escape)
+  escape | depth-16 | depth-30)
     xdotool windowfocus --sync "$window" key Escape
     ;;
   alt-f4)

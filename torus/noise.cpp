@@ -1,5 +1,10 @@
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/random.h"
 #include "display/display_dispatch.h"
@@ -45,12 +50,31 @@ void CTorusEffect::DrawBackgroundOn(Display* display) {
   const int h = display->height;
   for (int y = 0; y < h; ++y) {
     const unsigned char* row = background + std::ptrdiff_t{y} * kBackgroundWidth;
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Display, CDisplayTwo>) {
+      // Sixteen pixels a step into the program's own frame: each value doubled (no byte
+      // wraps), spread to the green byte of a pixel whose other bytes are 0.
+      const __m128i zero = _mm_setzero_si128();
+      unsigned char* pixels = display->frame[y][0];
+      for (; x + 16 <= w; x += 16) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i doubled = _mm_add_epi8(values, values);
+        const __m128i low = _mm_unpacklo_epi8(zero, doubled);
+        const __m128i high = _mm_unpackhi_epi8(zero, doubled);
+        auto* out = reinterpret_cast<__m128i*>(pixels + 4 * std::ptrdiff_t{x});
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, zero));
+      }
+    }
+#endif
     // Green only, doubled; the stored values stay low enough that this never wraps. Two pixels a
     // step halve the loop's own instructions.
-    const auto put = [&](int x) {
-      display->PutPixel(x, y, 0, static_cast<unsigned char>(2 * row[x]), 0);
+    const auto put = [&](int column) {
+      display->PutPixel(column, y, 0, static_cast<unsigned char>(2 * row[column]), 0);
     };
-    int x = 0;
     for (; x + 1 < w; x += 2) {
       put(x);
       put(x + 1);

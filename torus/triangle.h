@@ -2,9 +2,13 @@
 // does not clip, so clipping happens here: rows outside it are skipped, columns cut to it.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "display/display.h"
+#include "display/display_two.h"
 
 // Fills row y from xa to xb inclusive, in either order, cut to the frame's columns. The caller
 // keeps 0 ≤ y < height.
@@ -31,8 +35,21 @@ void FillSpanOn(Display* display, int xa, int xb, int y, unsigned char r, unsign
   if (xb >= display->width) {
     xb = display->width - 1;
   }
-  for (int x = xa; x <= xb; ++x) {
-    display->PutPixel(x, y, r, g, b);
+  if constexpr (std::is_same_v<Display, CDisplayTwo>) {
+    // Into the program's own frame one store a pixel, the unused byte set to 0.
+    const std::uint32_t colour = std::uint32_t{b} | std::uint32_t{g} << 8 | std::uint32_t{r} << 16;
+    // A span wholly right of the frame is cut to nothing, with xa past the row's end.
+    if (xa > xb) {
+      return;
+    }
+    unsigned char* pixel = display->frame[y][xa];
+    for (int x = xa; x <= xb; ++x, pixel += 4) {
+      std::memcpy(pixel, &colour, sizeof colour);
+    }
+  } else {
+    for (int x = xa; x <= xb; ++x) {
+      display->PutPixel(x, y, r, g, b);
+    }
   }
 }
 
