@@ -37,7 +37,7 @@ fuzz: deps
 	scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Static checks of the program's own code; any finding fails.
-LINT_DIRS = app display image effects torus platform tools
+LINT_DIRS = app shell display image effects platform tools
 lint: build
 	run-clang-tidy -p $(BUILD) -quiet $(addsuffix /,$(LINT_DIRS)) >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
 	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(LINT_DIRS))

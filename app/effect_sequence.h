@@ -2,7 +2,7 @@
 // and the first Run that returns false ends the sequence.
 #pragma once
 
-#include "app/window.h"
+#include "shell/window.h"
 #include "display/display.h"
 
 template <typename... Effects>

@@ -2,15 +2,15 @@
 #include "app/win_main.h"
 
 #include "app/effect_sequence.h"
-#include "app/music.h"
-#include "app/window.h"
+#include "shell/music.h"
+#include "shell/window.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
 #include "effects/bump_effect.h"
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
 #include "platform/win32.h"
-#include "torus/torus_effect.h"
+#include "effects/torus/torus_effect.h"
 
 namespace {
 

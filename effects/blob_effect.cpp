@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/run_protocol.h"
+#include "shell/run_protocol.h"
 #include "display/display_dispatch.h"
 
 const signed char blobFrequencies[5][2] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/window.h"
+#include "shell/window.h"
 #include "display/display.h"
 
 // One pair a point: the multiples of the time that drive its x and its y.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/run_protocol.h"
+#include "shell/run_protocol.h"
 #include "display/display_dispatch.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/run_protocol.h"
+#include "shell/run_protocol.h"
 #include "display/display_dispatch.h"
 
 namespace {

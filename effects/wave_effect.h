@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/window.h"
+#include "shell/window.h"
 #include "display/display.h"
 #include "image/bmp_image.h"
 

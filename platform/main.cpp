@@ -1,6 +1,6 @@
 // The program's entry on systems whose programs start at main: the command line is not passed on,
 // since the program reads none.
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 #include "platform/win32.h"
 
 int main() {

@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 #include "platform/win32.h"
 
 DWORD WINAPI GetTickCount() {

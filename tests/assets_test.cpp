@@ -13,7 +13,7 @@
 #include <string>
 #include <tuple>
 
-#include "tests/asset_files.h"
+#include "tests/support/asset_files.h"
 
 namespace {
 

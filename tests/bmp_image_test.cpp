@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/testing.h"
-#include "tests/bmp_fixture.h"
+#include "tests/support/bmp_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/bmp_reader.h"
+#include "platform/formats/bmp_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bmp_fixture.h"
+#include "tests/support/bmp_fixture.h"
 
 namespace {
 

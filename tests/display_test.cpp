@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 
 namespace {

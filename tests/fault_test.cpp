@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/demo_files.h"
-#include "tests/demo_run.h"
-#include "tests/empty_directory.h"
+#include "tests/support/demo_files.h"
+#include "tests/support/demo_run.h"
+#include "tests/support/empty_directory.h"
 
 namespace {
 

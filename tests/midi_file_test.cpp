@@ -1,4 +1,4 @@
-#include "platform/midi_file.h"
+#include "platform/formats/midi_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/midi_builder.h"
+#include "tests/support/midi_builder.h"
 
 namespace {
 

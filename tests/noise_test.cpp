@@ -4,11 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "app/random.h"
+#include "shell/random.h"
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "torus/torus_effect.h"
+#include "effects/torus/torus_effect.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/random.h"
+#include "shell/random.h"
 #include "effects/plasma.h"
 
 namespace {

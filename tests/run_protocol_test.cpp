@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/effect_sequence.h"
-#include "app/run_protocol.h"
-#include "app/window.h"
+#include "shell/run_protocol.h"
+#include "shell/window.h"
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 
 

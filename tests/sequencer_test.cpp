@@ -1,11 +1,11 @@
-#include "platform/sequencer.h"
+#include "platform/audio/sequencer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "tests/midi_builder.h"
+#include "tests/support/midi_builder.h"
 
 namespace {
 

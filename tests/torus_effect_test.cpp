@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/random.h"
-#include "app/window.h"
+#include "shell/random.h"
+#include "shell/window.h"
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "tests/write_log_display.h"
-#include "torus/torus_effect.h"
+#include "tests/support/write_log_display.h"
+#include "effects/torus/torus_effect.h"
 
 namespace {
 

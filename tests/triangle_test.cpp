@@ -4,10 +4,10 @@
 #include <set>
 #include <utility>
 
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "tests/write_log_display.h"
-#include "torus/triangle.h"
+#include "tests/support/write_log_display.h"
+#include "effects/torus/triangle.h"
 
 namespace {
 

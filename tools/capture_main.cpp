@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/random.h"
-#include "platform/headless_host.h"
+#include "shell/random.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 #include "tools/arguments.h"

@@ -6,7 +6,7 @@
 #include "effects/bump_effect.h"
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
-#include "torus/torus_effect.h"
+#include "effects/torus/torus_effect.h"
 
 namespace tools {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/window.h"
+#include "shell/window.h"
 #include "display/display.h"
 
 namespace tools {

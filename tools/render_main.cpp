@@ -9,10 +9,10 @@
 #include <string>
 #include <system_error>
 
-#include "app/random.h"
-#include "app/window.h"
+#include "shell/random.h"
+#include "shell/window.h"
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "tools/arguments.h"
 #include "tools/frame_files.h"

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/midi_file.h"
-#include "platform/sequencer.h"
-#include "platform/synthesiser.h"
+#include "platform/formats/midi_file.h"
+#include "platform/audio/sequencer.h"
+#include "platform/audio/synthesiser.h"
 
 namespace {
 
