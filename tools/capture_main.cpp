@@ -14,10 +14,12 @@
 #include <system_error>
 #include <vector>
 
-#include "shell/random.h"
+#include "app/effect_table.h"
+#include "display/display.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
+#include "shell/random.h"
 #include "tools/arguments.h"
 #include "tools/child_process.h"
 
@@ -29,9 +31,6 @@ constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
 constexpr int kWidth = 640;
 constexpr int kHeight = 400;
-constexpr std::uint32_t kFrameInterval = 10;
-// Five effects of 17 s each.
-constexpr std::uint32_t kDemoSeconds = 85;
 
 struct Options {
   fs::path out;
@@ -251,13 +250,14 @@ int Capture(const Options& options) {
     throw tools::UsageError{"cannot start ffmpeg or write in " + work.path.string()};
   }
 
-  const std::uint32_t seconds = options.seconds == 0 ? kDemoSeconds + 1 : options.seconds;
+  const std::uint32_t seconds =
+      options.seconds == 0 ? static_cast<std::uint32_t>(DemoSeconds()) + 1 : options.seconds;
   platform::Reset();
   headless::Reset();
   headless::KeepFrames(0);
   ResetRandom();
   OverrideRandomSeed(options.seed);
-  VideoFrames frames(encoder, audio, seconds * 100);
+  VideoFrames frames(encoder, audio, seconds * (1000 / kFrameInterval));
   headless::OnPresent([&](const headless::Frame& frame) { frames.Presented(frame); });
   headless::KeepAudio(false);
   headless::OnAudio([&](const float* samples, std::size_t count, std::uint64_t first) {

@@ -9,14 +9,14 @@
 #include <string>
 #include <system_error>
 
-#include "shell/random.h"
-#include "shell/window.h"
+#include "app/effect_table.h"
 #include "display/display_two.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
+#include "shell/random.h"
+#include "shell/window.h"
 #include "tools/arguments.h"
 #include "tools/frame_files.h"
-#include "tools/render_effects.h"
 
 namespace fs = std::filesystem;
 
@@ -25,10 +25,9 @@ namespace {
 constexpr int kExitUsage = 2;
 // A budget that the frames asked for never use up: about 23 days of virtual time.
 constexpr int kNoBudget = 2'000'000;
-constexpr int kFrameInterval = 10;
 
 struct Options {
-  const tools::RenderEffect* effect = nullptr;
+  const EffectEntry* effect = nullptr;
   fs::path out;
   fs::path assets = ORDINEL_ASSETS_DIR;
   std::uint32_t tick = 0;
@@ -38,7 +37,7 @@ struct Options {
 
 std::string EffectNames() {
   std::string names;
-  for (const tools::RenderEffect& effect : tools::RenderEffects()) {
+  for (const EffectEntry& effect : Effects()) {
     names += names.empty() ? "" : ", ";
     names += effect.name;
   }
@@ -55,7 +54,7 @@ Options Parse(int argc, char** argv) {
     throw tools::UsageError{"unexpected argument '" + arguments.words[1] + "'"};
   }
   Options options;
-  for (const tools::RenderEffect& effect : tools::RenderEffects()) {
+  for (const EffectEntry& effect : Effects()) {
     if (effect.name == arguments.words[0]) {
       options.effect = &effect;
     }
@@ -121,10 +120,11 @@ int Render(const Options& options) {
   ResetRandom();
   OverrideRandomSeed(options.seed);
 
-  const tools::RenderEffect& effect = *options.effect;
+  const EffectEntry& effect = *options.effect;
   CWindow window("Ordinel", 640, 400);
   auto display = std::make_unique<CDisplayTwo>();
   display->Create();
+  effect.make();
   effect.init(display.get());
 
   std::uint32_t k = 0;
@@ -143,13 +143,13 @@ int Render(const Options& options) {
     ++k;
     if (k == options.frames || !failed.empty()) {
       headless::PushEvent(host::Event{host::EventKind::KeyDown, VK_ESCAPE});
-    } else if (effect.readingsBeforeEach >= 0) {
+    } else if (effect.clock.readingsBeforeEach >= 0) {
       // The budget reading and the frame's own readings come before the one that animates it.
       headless::SetTicks(options.tick + kFrameInterval * k - 1 -
-                         static_cast<std::uint32_t>(effect.readingsBeforeEach));
+                         static_cast<std::uint32_t>(effect.clock.readingsBeforeEach));
     }
   });
-  headless::SetTicks(options.tick - static_cast<std::uint32_t>(effect.readingsBeforeFirst));
+  headless::SetTicks(options.tick - static_cast<std::uint32_t>(effect.clock.readingsBeforeFirst));
   effect.run(&window, display.get(), kNoBudget);
   headless::OnPresent(nullptr);
 

@@ -12,7 +12,7 @@
 
 #include "shell/music.h"
 #include "shell/random.h"
-#include "app/win_main.h"
+#include "app/effect_objects.h"
 #include "shell/window.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
