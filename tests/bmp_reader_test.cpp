@@ -567,7 +567,7 @@ std::optional<DibSection> ReadCorpus(const std::string& name) {
 TEST(BmpReaderCorpus, FormsOfOnePictureAgree) {
   if (!std::filesystem::exists(CorpusRoot() / "index.tsv")) {
     GTEST_SKIP() << "no BMP corpus at " << CorpusRoot()
-                 << " (it sits beside the source tree in CI)";
+                 << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> groups = {
       {"g/pal8.bmp",

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/corpus.h"
+
 namespace bmp_fixture {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -125,9 +127,9 @@ inline std::uint32_t Distinct(int x, int y) {
          static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFF);
 }
 
-// The public BMP corpus sits beside the source tree (in CI); the tests run from the source root.
+// The public BMP corpus, in the folder of public corpora the build was configured with.
 inline std::filesystem::path CorpusRoot() {
-  return std::filesystem::path("..") / "shared" / "corpus" / "bmpsuite";
+  return test_support::CorpusDir() / "bmpsuite";
 }
 
 // Writes bytes to a fresh file under the temporary folder and removes it again on destruction.
