@@ -1,6 +1,8 @@
 # The two commands of the README, and a few more for developers.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The public corpora the tests and the fuzzers read where they are there.
+CORPUS ?= $(abspath ../shared/corpus)
 
 .PHONY: all deps build run test sanitize-test fuzz lint format clean assets
 
@@ -10,7 +12,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORDINEL_CORPUS_DIR=$(CORPUS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The data files are opened by relative name, so the program runs from their folder.
@@ -22,7 +24,8 @@ test: build
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORDINEL_SANITIZE=ON -DORDINEL_BENCH=OFF
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORDINEL_SANITIZE=ON -DORDINEL_BENCH=OFF \
+	  -DORDINEL_CORPUS_DIR=$(CORPUS)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
@@ -34,11 +37,11 @@ fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DORDINEL_FUZZ=ON -DORDINEL_TESTS=OFF -DORDINEL_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
-	scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	ORDINEL_CORPUS_DIR=$(CORPUS) scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Static checks of the program's own code; any finding fails. The folders are matched from the
 # checkout's root, so that a checkout whose own path holds one of their names checks no more.
-LINT_DIRS = app display image effects torus platform tools
+LINT_DIRS = app shell display image effects platform tools
 # The page's entry point is compiled only by Emscripten, so it is in no compile database here.
 CPPCHECK_DIRS = $(LINT_DIRS) web
 lint: build

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include "image/bmp_image.h"
-#include "platform/bmp_reader.h"
+#include "platform/formats/bmp_reader.h"
 #include "platform/testing.h"
-#include "tests/bmp_fixture.h"
+#include "tests/support/bmp_fixture.h"
 
 namespace {
 

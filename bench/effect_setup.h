@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/random.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
 #include "effects/bump_effect.h"
+#include "effects/torus/torus_effect.h"
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
-#include "torus/torus_effect.h"
+#include "shell/random.h"
 
 namespace bench {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "app/random.h"
 #include "display/display_two.h"
 #include "effects/bump_effect.h"
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
 #include "platform/testing.h"
-#include "tests/test_picture.h"
+#include "shell/random.h"
+#include "tests/support/test_picture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "bench/effect_setup.h"
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/effect_setup.h"
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 #include "platform/win32.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/random.h"
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "effects/torus/torus_effect.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "torus/torus_effect.h"
+#include "shell/random.h"
 
 namespace {
 

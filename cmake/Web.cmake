@@ -1,6 +1,6 @@
 # The program for a browser tab, built with Emscripten: the stand-in in platform/ on its web host,
 # the subsystems, and the page's entry point in web/. No tests, benchmarks or tools are built here;
-# the frame renderer's clock table is compiled in for the page's stills.
+# the effect table tells the page's stills how each effect follows the clock.
 
 # Where the page's files go: the program's .js and .wasm, its data files and index.html.
 set(ORDINEL_WEB_SITE "${CMAKE_BINARY_DIR}/.." CACHE PATH "The folder the page is served from")
@@ -8,27 +8,28 @@ set(ORDINEL_WEB_SITE "${CMAKE_BINARY_DIR}/.." CACHE PATH "The folder the page is
 add_library(platform STATIC
   platform/user.cpp
   platform/gdi.cpp
-  platform/bmp_reader.cpp
+  platform/formats/bmp_header.cpp
+  platform/formats/bmp_reader.cpp
+  platform/formats/midi_file.cpp
   platform/mci.cpp
-  platform/midi_file.cpp
-  platform/sequencer.cpp
-  platform/soundfont.cpp
+  platform/audio/sequencer.cpp
+  platform/audio/soundfont.cpp
+  platform/audio/web_fluid_synthesiser.cpp
   platform/time.cpp
   platform/reset.cpp
-  platform/web_fluid_synthesiser.cpp
-  platform/web_video.cpp
-  platform/web_clock.cpp
-  platform/web_audio.cpp)
+  platform/hosts/web/web_video.cpp
+  platform/hosts/web/web_clock.cpp
+  platform/hosts/web/web_audio.cpp)
 target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
 # The synthesiser's C API, declared for the module that the page loads beside the program.
-target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR}/platform/web)
+target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR}/platform/audio/web)
 
-foreach(subsystem IN ITEMS display image app effects torus)
+foreach(subsystem IN ITEMS display image shell effects app)
   add_subdirectory(${subsystem})
 endforeach()
 
-add_executable(ordinel web/web_main.cpp web/still.cpp web/music_render.cpp tools/render_effects.cpp)
-target_link_libraries(ordinel PRIVATE app_main)
+add_executable(ordinel web/web_main.cpp web/still.cpp web/music_render.cpp)
+target_link_libraries(ordinel PRIVATE app)
 set(ORDINEL_WEB_ASSETS bump.bmp light.bmp map.bmp games.bmp contents.bmp music.mid)
 set(preload)
 foreach(asset IN LISTS ORDINEL_WEB_ASSETS)
@@ -47,10 +48,10 @@ target_link_options(ordinel PRIVATE
   -sMODULARIZE
   -sEXPORT_NAME=createOrdinel
   "SHELL:-sASYNCIFY_IMPORTS=[ordinel_web_yield,ordinel_web_wait,ordinel_web_message_box]"
-  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/web_library.js"
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/hosts/web/web_library.js"
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js")
 set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS
-  ${CMAKE_SOURCE_DIR}/platform/web_library.js ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js)
+  ${CMAKE_SOURCE_DIR}/platform/hosts/web/web_library.js ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js)
 list(TRANSFORM ORDINEL_WEB_ASSETS PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE asset_files)
 set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS ${asset_files})
 set_target_properties(ordinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORDINEL_WEB_SITE} SUFFIX ".js")

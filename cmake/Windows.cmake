@@ -4,11 +4,11 @@
 
 # The libraries that link `platform` get the system's services in its place, and the picture
 # header checks that the program applies before the system's loader sees a file.
-add_library(platform STATIC platform/bmp_header.cpp)
+add_library(platform STATIC platform/formats/bmp_header.cpp platform/windows/checked_load_image.cpp)
 target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform PUBLIC winmm gdi32 user32)
 
-foreach(subsystem IN ITEMS display image app effects torus)
+foreach(subsystem IN ITEMS display image shell effects app)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${subsystem}/CMakeLists.txt)
     add_subdirectory(${subsystem})
   endif()
@@ -24,23 +24,23 @@ add_custom_command(OUTPUT ${ORDINEL_RESOURCES}
   VERBATIM)
 
 # The system's start-up code calls WinMain from its runtime library, which the linker searches
-# after ours, so the file that defines it is part of the executable itself; the copy in app_main
+# after ours, so the file that defines it is part of the executable itself; the copy in the app library
 # is then never pulled from the archive.
-add_executable(ordinel WIN32 app/win_main.cpp platform/timer_period.cpp ${ORDINEL_RESOURCES})
-target_link_libraries(ordinel PRIVATE app_main)
+add_executable(ordinel WIN32 app/win_main.cpp platform/windows/timer_period.cpp ${ORDINEL_RESOURCES})
+target_link_libraries(ordinel PRIVATE app)
 # One file that runs on a bare system: no runtime libraries beside it.
 target_link_options(ordinel PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 # The frame fingerprints of tests/frame_check.cpp, for the Wine test to compare with the Linux
 # build's; a console program, so that its output reaches the test.
-if(EXISTS ${CMAKE_SOURCE_DIR}/effects/bump_effect.h AND EXISTS ${CMAKE_SOURCE_DIR}/torus/torus_effect.h)
+if(EXISTS ${CMAKE_SOURCE_DIR}/effects/bump_effect.h AND EXISTS ${CMAKE_SOURCE_DIR}/effects/torus/torus_effect.h)
   add_executable(frame_check tests/frame_check.cpp)
-  target_link_libraries(frame_check PRIVATE app_main)
+  target_link_libraries(frame_check PRIVATE app)
   target_link_options(frame_check PRIVATE -static -static-libgcc -static-libstdc++)
 
   # Known moments frozen in the program's window, and the tunnel timed on the real clock, for the
   # Wine test to compare with the Linux renderer's screens; not part of the user's zip.
-  add_executable(window_check tests/window_check.cpp platform/timer_period.cpp)
-  target_link_libraries(window_check PRIVATE app_main)
+  add_executable(window_check tests/window_check.cpp platform/windows/timer_period.cpp)
+  target_link_libraries(window_check PRIVATE app)
   target_link_options(window_check PRIVATE -static -static-libgcc -static-libstdc++)
 endif()

@@ -5,12 +5,6 @@
 
 #include "display/display_dispatch.h"
 
-namespace {
-
-constexpr DWORD kFrameInterval = 10;
-
-}  // namespace
-
 CDisplay::CDisplay() : memoryDC(CreateCompatibleDC(nullptr)), bitmapInfo(new SurfaceInfo{}) {
   BITMAPINFOHEADER& header = bitmapInfo->bmiHeader;
   header.biSize = sizeof(BITMAPINFOHEADER);

@@ -12,6 +12,11 @@ struct SurfaceInfo {
   RGBQUAD bmiColors[256];
 };
 
+// The logical frame's size, and the shortest time between two copies of the surface in ms.
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 200;
+constexpr DWORD kFrameInterval = 10;
+
 class CDisplay {
  public:
   CDisplay();
@@ -25,7 +30,7 @@ class CDisplay {
   void Create();
 
   virtual void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b);
-  // Copies the surface to the window, no sooner than 10 ms after the previous copy.
+  // Copies the surface to the window, no sooner than kFrameInterval ms after the previous copy.
   virtual void Update(HWND window);
   // Fills the logical frame through PutPixel; shows nothing until the next Update.
   void Clear(unsigned char r, unsigned char g, unsigned char b);
@@ -39,6 +44,6 @@ class CDisplay {
   std::unique_ptr<unsigned char*[]> evenRows;
   std::unique_ptr<unsigned char*[]> oddRows;
   std::unique_ptr<SurfaceInfo> bitmapInfo;
-  int width = 320;
-  int height = 200;
+  int width = kFrameWidth;
+  int height = kFrameHeight;
 };

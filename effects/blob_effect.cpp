@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/run_protocol.h"
 #include "display/display_dispatch.h"
+#include "shell/run_protocol.h"
 
 const signed char blobFrequencies[5][2] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};
 

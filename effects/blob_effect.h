@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/window.h"
 #include "display/display.h"
+#include "shell/window.h"
 
 // One pair a point: the multiples of the time that drive its x and its y.
 extern const signed char blobFrequencies[5][2];

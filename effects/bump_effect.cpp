@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/run_protocol.h"
 #include "display/display_dispatch.h"
+#include "shell/run_protocol.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/random.h"
+#include "shell/random.h"
 
 int Displace(int r, int sum, int n) {
   const int k = Random() % (2 * r);

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <numbers>
 
-#include "app/random.h"
-#include "app/run_protocol.h"
 #include "display/display_dispatch.h"
+#include "shell/random.h"
+#include "shell/run_protocol.h"
 
 namespace {
 

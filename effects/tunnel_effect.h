@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/window.h"
 #include "display/display.h"
 #include "effects/plasma.h"
 #include "image/bmp_image.h"
 #include "image/sprite.h"
+#include "shell/window.h"
 
 constexpr int kTunnelColumns = 320;
 constexpr int kTunnelRows = 200;

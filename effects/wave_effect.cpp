@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/run_protocol.h"
 #include "display/display_dispatch.h"
+#include "shell/run_protocol.h"
 
 namespace {
 

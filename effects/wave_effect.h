@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/window.h"
 #include "display/display.h"
 #include "image/bmp_image.h"
+#include "shell/window.h"
 
 class CWaveEffect {
  public:

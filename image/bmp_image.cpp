@@ -1,9 +1,5 @@
 #include "image/bmp_image.h"
 
-#ifdef _WIN32
-#include "platform/bmp_header.h"
-#endif
-
 CBMPImage::~CBMPImage() {
   if (bitmap != nullptr) {
     DeleteObject(bitmap);
@@ -11,18 +7,6 @@ CBMPImage::~CBMPImage() {
 }
 
 bool CBMPImage::Load(const char* name) {
-#ifdef _WIN32
-  // The system's loader trusts a file's headers and reads past the end of a damaged one; a file
-  // that fails the checks is treated as a missing one, as the Linux reader treats it. The loader
-  // may look for a relative name beside the executable before the current folder (Wine does), so
-  // it is given the full path of the very file checked here.
-  char path[MAX_PATH];
-  const DWORD length = GetFullPathNameA(name, MAX_PATH, path, nullptr);
-  if (length == 0 || length >= MAX_PATH || !platform::BmpFileIsWhole(path)) {
-    return false;
-  }
-  name = path;
-#endif
   bitmap = static_cast<HBITMAP>(
       LoadImageA(nullptr, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
   if (bitmap == nullptr) {

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <variant>
 
-#include "platform/bmp_reader.h"
 #include "platform/dib_section.h"
-#include "platform/host.h"
+#include "platform/formats/bmp_reader.h"
+#include "platform/hosts/host.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
 #include "platform/win32.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 #include "platform/internal.h"
 #include "platform/win32.h"
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/fluid_synthesiser.h"
-#include "platform/host.h"
+#include "platform/audio/fluid_synthesiser.h"
+#include "platform/audio/sequencer.h"
+#include "platform/audio/soundfont.h"
+#include "platform/formats/midi_file.h"
+#include "platform/hosts/host.h"
 #include "platform/internal.h"
-#include "platform/midi_file.h"
-#include "platform/sequencer.h"
-#include "platform/soundfont.h"
 #include "platform/win32.h"
 
 namespace {

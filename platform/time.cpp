@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 #include "platform/win32.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 #include "platform/internal.h"
 #include "platform/win32.h"
 

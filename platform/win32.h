@@ -21,8 +21,17 @@
 
 // The system's tick counter steps every 10 to 16 ms, too coarse for a 10-ms frame pace. The
 // multimedia timer counts the same milliseconds in 32 bits, and to the millisecond while the
-// executable holds a 1-ms timer period (platform/timer_period.cpp).
+// executable holds a 1-ms timer period (platform/windows/timer_period.cpp).
 #define GetTickCount timeGetTime
+
+// The system's loader trusts a file's headers and reads past the end of a damaged one; the
+// program's pictures go through a loader that checks them first (platform/windows/
+// checked_load_image.cpp) and treats a file that fails as a missing one.
+namespace platform {
+HANDLE CheckedLoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height,
+                         UINT flags);
+}  // namespace platform
+#define LoadImageA platform::CheckedLoadImageA
 
 #else
 

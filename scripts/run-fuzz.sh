@@ -2,7 +2,7 @@
 # Runs libFuzzer targets for a bounded time each, from their seeds.
 #   run-fuzz.sh BUILD SECONDS NAME...
 # Target NAME is BUILD/tests/fuzz/NAME_fuzz, seeded from tests/corpus/NAME/ and, where it is there,
-# the public corpus beside the checkout. The inputs it adds stay in BUILD/corpus/NAME/; an input
+# the public corpus in $ORDINEL_CORPUS_DIR (../shared/corpus beside the checkout unless set). The inputs it adds stay in BUILD/corpus/NAME/; an input
 # that crashes it is written to BUILD/artifacts/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 build=$1
 seconds=$2
 shift 2
-declare -A public=([bmp]=../shared/corpus/bmpsuite [midi]=../shared/corpus/test-midi-files)
+shared=${ORDINEL_CORPUS_DIR:-../shared/corpus}
+declare -A public=([bmp]=$shared/bmpsuite [midi]=$shared/test-midi-files)
 
 for name in "$@"; do
   corpus="$build/corpus/$name"

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sequencer.h"
-#include "tests/asset_files.h"
+#include "platform/audio/sequencer.h"
+#include "tests/support/asset_files.h"
 
 namespace {
 

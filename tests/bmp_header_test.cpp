@@ -1,13 +1,13 @@
 // The header checks the Windows build applies before the system's loader sees a picture. That
 // loader reads whatever the headers promise, so every promise must be checked here, the size of
 // the pixel data above all: the reader behind the Linux loader has checks of its own behind these.
-#include "platform/bmp_header.h"
+#include "platform/formats/bmp_header.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "tests/bmp_fixture.h"
+#include "tests/support/bmp_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/testing.h"
-#include "tests/bmp_fixture.h"
+#include "tests/support/bmp_fixture.h"
 
 namespace {
 
@@ -252,7 +252,8 @@ std::vector<CorpusEntry> ReadIndex(const std::filesystem::path& index) {
 TEST_F(BmpImageTest, EveryCorpusFileLoadsOrIsRejectedCleanly) {
   const std::filesystem::path root = CorpusRoot();
   if (!std::filesystem::exists(root / "index.tsv")) {
-    GTEST_SKIP() << "no BMP corpus at " << root << " (it sits beside the source tree in CI)";
+    GTEST_SKIP() << "no BMP corpus at " << root
+                 << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
   // Files in forms that no section holds (2-bit, JPEG, PNG, Huffman, RLE24, 64-bit) or that are
   // broken.

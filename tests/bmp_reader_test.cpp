@@ -1,4 +1,4 @@
-#include "platform/bmp_reader.h"
+#include "platform/formats/bmp_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bmp_fixture.h"
+#include "tests/support/bmp_fixture.h"
 
 namespace {
 
@@ -599,7 +599,7 @@ std::optional<DibSection> ReadCorpus(const std::string& name) {
 TEST(BmpReaderCorpus, FormsOfOnePictureAgree) {
   if (!std::filesystem::exists(CorpusRoot() / "index.tsv")) {
     GTEST_SKIP() << "no BMP corpus at " << CorpusRoot()
-                 << " (it sits beside the source tree in CI)";
+                 << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> groups = {
       {"g/pal8.bmp",

@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/window.h"
 #include "display/display_two.h"
 #include "effects/bump_effect.h"
-#include "empty_directory.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "recording_display.h"
-#include "test_picture.h"
+#include "shell/window.h"
+#include "tests/support/empty_directory.h"
+#include "tests/support/recording_display.h"
+#include "tests/support/test_picture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 
 namespace {

@@ -12,9 +12,10 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/demo_files.h"
-#include "tests/demo_run.h"
-#include "tests/empty_directory.h"
+#include "app/effect_table.h"
+#include "tests/support/demo_files.h"
+#include "tests/support/demo_run.h"
+#include "tests/support/empty_directory.h"
 
 namespace {
 
@@ -22,8 +23,14 @@ using demo_files::Form;
 using demo_run::Present;
 using demo_run::Result;
 
-constexpr int kEffects = 5;
-const std::array<const char*, kEffects> kEffectNames = {"Bump", "Wave", "Blob", "Torus", "Tunnel"};
+const int kEffects = static_cast<int>(Effects().size());
+
+// "Bump" for the effect named "bump": test names are capitalised.
+std::string EffectTitle(int effect) {
+  std::string title(Effects()[effect].name);
+  title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+  return title;
+}
 
 // A slow machine: each read of the clock moves it 100 ms, so an effect shows 50 to 90 frames and a
 // whole run takes a second or two even under the sanitizers.
@@ -102,20 +109,21 @@ TEST_F(FaultTest, TheWholeSequenceRunsToItsEndAndShutsDown) {
   demo_run::Options options;  // a fast machine: a frame every 10 ms
   const Result result = demo_run::Run(options);
   const std::vector<demo_run::Segment> segments = demo_run::Segments(result.presents);
-  ASSERT_EQ(segments.size(), 5u);
+  ASSERT_EQ(segments.size(), Effects().size());
   for (int e = 0; e < kEffects; ++e) {
     const demo_run::Segment& segment = segments[e];
-    SCOPED_TRACE(kEffectNames[e]);
+    SCOPED_TRACE(EffectTitle(e));
     EXPECT_TRUE(segment.closed);
-    // Its 17 s are used up to within a frame.
+    // Its budget is used up to within a frame.
     const std::uint32_t first = result.presents[segment.first].tick;
     const std::uint32_t closing = result.presents[segment.first + segment.frames].tick;
-    EXPECT_GE(closing - first, 17000u - 20u);
-    EXPECT_LE(closing - first, 17000u + 20u);
+    const auto budget = static_cast<std::uint32_t>(Effects()[e].seconds * 1000);
+    EXPECT_GE(closing - first, budget - 20u);
+    EXPECT_LE(closing - first, budget + 20u);
   }
   ExpectPaced(result.presents);
   EXPECT_TRUE(result.musicPlayed);
-  ExpectShutDown(result, 5);
+  ExpectShutDown(result, ImagesUpTo(kEffects));
 }
 
 // Escape or the close box at a moment of one effect.
@@ -205,7 +213,7 @@ TEST_P(QuitTest, EndsTheSequenceThereAndShutsDownInOrder) {
 std::string QuitCaseName(const ::testing::TestParamInfo<QuitCase>& param) {
   const auto [effect, moment, close] = param.param;
   return std::string(close ? "CloseBox" : "Escape") + MomentName(moment) + "Of" +
-         kEffectNames[effect];
+         EffectTitle(effect);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEffect, QuitTest,
@@ -216,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEffect, QuitTest,
                          QuitCaseName);
 
 std::string EffectName(const ::testing::TestParamInfo<int>& param) {
-  return kEffectNames[param.param];
+  return EffectTitle(param.param);
 }
 
 // Runs slowly up to the given effect, then fast (a frame every 10 ms) for that effect, and
@@ -318,9 +326,9 @@ TEST_P(SwitchAwayTest, TheEffectEndsWithTheNextFrameOnReturn) {
   // The effects after it run as they would have.
   const std::vector<demo_run::Segment> plainSegments = demo_run::Segments(plain.presents);
   const std::vector<demo_run::Segment> segments = demo_run::Segments(away.presents);
-  ASSERT_EQ(segments.size(), 5u);
+  ASSERT_EQ(segments.size(), Effects().size());
   for (int e = effect + 1; e < kEffects; ++e) {
-    EXPECT_EQ(segments[e].frames, plainSegments[e].frames) << kEffectNames[e];
+    EXPECT_EQ(segments[e].frames, plainSegments[e].frames) << EffectTitle(e);
   }
   EXPECT_TRUE(segments.back().closed);
   ExpectShutDown(away, 5);
@@ -339,7 +347,7 @@ enum class Shows {
 struct FileCase {
   std::string name;
   std::map<std::string, Form> forms;
-  std::array<Shows, kEffects> shows;
+  std::vector<Shows> shows;  // one an effect, in the order of the sequence
   std::map<std::string, Form> reference;
   demo_files::MusicForm music = demo_files::MusicForm::Good;
   bool musicPlays = true;
@@ -367,7 +375,7 @@ FileCase OneFile(const std::string& file, Form form, Shows shows, Form reference
   base[0] = static_cast<char>(std::toupper(base[0]));
   c.name = base + demo_files::FormName(form);
   c.forms = {{file, form}};
-  c.shows.fill(Shows::Good);
+  c.shows.assign(Effects().size(), Shows::Good);
   c.shows[EffectOf(file)] = shows;
   c.reference = {{file, reference}};
   return c;
@@ -410,7 +418,7 @@ std::vector<FileCase> FileCases() {
                                     std::pair{demo_files::MusicForm::Pipe, false}}) {
     FileCase c;
     c.name = std::string("Music") + demo_files::MusicFormName(form);
-    c.shows.fill(Shows::Good);
+    c.shows.assign(Effects().size(), Shows::Good);
     c.music = form;
     c.musicPlays = plays;
     cases.push_back(c);
@@ -444,7 +452,7 @@ TEST_P(DataFileTest, TheSequenceRunsToItsEndAndTheEffectCopes) {
   const FileCase& c = GetParam();
   const Result good = RunWith({});
   const std::vector<demo_run::Segment> segments = demo_run::Segments(good.presents);
-  ASSERT_EQ(segments.size(), 5u);
+  ASSERT_EQ(segments.size(), Effects().size());
   Result reference;
   if (std::find(c.shows.begin(), c.shows.end(), Shows::Reference) != c.shows.end()) {
     reference = RunWith(c.reference);
@@ -457,7 +465,7 @@ TEST_P(DataFileTest, TheSequenceRunsToItsEndAndTheEffectCopes) {
   // The clock does not depend on the pictures, so frame i of every run is the same moment.
   ASSERT_EQ(faulty.presents.size(), good.presents.size()) << "the sequence did not run to its end";
   for (int e = 0; e < kEffects; ++e) {
-    SCOPED_TRACE(kEffectNames[e]);
+    SCOPED_TRACE(EffectTitle(e));
     const demo_run::Segment& segment = segments[e];
     for (std::size_t i = segment.first; i < segment.first + segment.frames; ++i) {
       const Present& frame = faulty.presents[i];

@@ -4,14 +4,11 @@
 // the Wine test compares them. Run from the folder with the data files.
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
-#include "app/random.h"
+#include "app/effect_table.h"
 #include "display/display_two.h"
-#include "effects/blob_effect.h"
-#include "effects/bump_effect.h"
-#include "effects/tunnel_effect.h"
-#include "effects/wave_effect.h"
-#include "torus/torus_effect.h"
+#include "shell/random.h"
 
 namespace {
 
@@ -29,8 +26,8 @@ std::uint64_t FrameHash(const CDisplayTwo& display) {
   return hash;
 }
 
-void Print(const char* effect, long long step, const CDisplayTwo& display) {
-  std::printf("%s %lld %016llx\n", effect, step,
+void Print(std::string_view effect, long long step, const CDisplayTwo& display) {
+  std::printf("%.*s %lld %016llx\n", static_cast<int>(effect.size()), effect.data(), step,
               static_cast<unsigned long long>(FrameHash(display)));
 }
 
@@ -47,51 +44,27 @@ int main() {
   auto* display = new CDisplayTwo();
   display->Create();
 
-  // Animation steps (the tick count / 19) that cover a whole turn of the light and several of
-  // the bars' and points' cycles, with odd values between.
+  // For the effects that follow the clock, animation steps (the tick count / 19) that cover a
+  // whole turn of the light and several of the bars' and points' cycles, with odd values between;
+  // for the others, frames spread over a whole run.
   const std::uint32_t clockSteps[] = {0, 45, 90, 137, 359, 1234, 65535};
-
-  display->Clear(0, 0, 0);
-  auto* bump = new CBumpEffect;
-  bump->Init(display);
-  for (const std::uint32_t t : clockSteps) {
-    bump->DrawFrame(display, t);
-    Print("bump", t, *display);
+  for (const EffectEntry& effect : Effects()) {
+    display->Clear(0, 0, 0);
+    effect.make();
+    effect.init(display);
+    if (effect.clock.readingsBeforeEach >= 0) {
+      for (const std::uint32_t t : clockSteps) {
+        effect.drawFrame(display, t * 19U, 0);
+        Print(effect.name, t, *display);
+      }
+    } else {
+      for (int frame = 0; frame < effect.seconds * 1000 / static_cast<int>(kFrameInterval);
+           frame += 113) {
+        effect.drawFrame(display, 0, frame);
+        Print(effect.name, frame, *display);
+      }
+    }
   }
-  display->Clear(0, 0, 0);
-  auto* wave = new CWaveEffect;
-  wave->Init(display);
-  for (const std::uint32_t t : clockSteps) {
-    wave->DrawFrame(display, t);
-    Print("wave", t, *display);
-  }
-  display->Clear(0, 0, 0);
-  auto* blob = new CBlobEffect;
-  blob->Init(display);
-  for (const std::uint32_t t : clockSteps) {
-    blob->DrawFrame(display, t);
-    Print("blob", t, *display);
-  }
-  display->Clear(0, 0, 0);
-  auto* torus = new CTorusEffect;
-  torus->Init(display);
-  for (int frame = 0; frame < 1700; frame += 113) {
-    torus->DrawFrame(display, kTorusStartPhase + frame * kTorusPhaseStep);
-    Print("torus", frame, *display);
-  }
-  display->Clear(0, 0, 0);
-  auto* tunnel = new CTunnelEffect;
-  tunnel->Init(display);
-  for (int frame = 0; frame < 1700; frame += 113) {
-    tunnel->DrawFrame(display, frame * 0.01);
-    Print("tunnel", frame, *display);
-  }
-
-  delete tunnel;
-  delete torus;
-  delete blob;
-  delete wave;
-  delete bump;
   delete display;
   return 0;
 }

@@ -13,15 +13,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/random.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
 #include "effects/bump_effect.h"
+#include "effects/torus/torus_effect.h"
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "torus/torus_effect.h"
+#include "shell/random.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/host.h"
+#include "platform/hosts/headless/headless_host.h"
+#include "platform/hosts/host.h"
 
 namespace {
 

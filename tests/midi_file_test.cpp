@@ -1,4 +1,4 @@
-#include "platform/midi_file.h"
+#include "platform/formats/midi_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/midi_builder.h"
+#include "tests/support/corpus.h"
+#include "tests/support/midi_builder.h"
 
 namespace {
 
@@ -309,8 +310,8 @@ TEST(MidiFileTest, FileThatCannotBeReadDoesNotOpen) {
   std::remove(path.c_str());
 }
 
-// The shared collection of third-party test files, beside the project's source.
-const std::filesystem::path corpus = "../shared/corpus/test-midi-files";
+// The shared collection of third-party test files.
+const std::filesystem::path corpus = test_support::CorpusDir() / "test-midi-files";
 
 // Rows of a tab-separated manifest, by column name.
 std::vector<std::map<std::string, std::string>> Manifest(const std::filesystem::path& path) {
@@ -343,7 +344,8 @@ std::vector<std::map<std::string, std::string>> Manifest(const std::filesystem::
 
 TEST(MidiCorpusTest, GoodFilesOpenAndLastAsLongAsTheManifestSays) {
   if (!std::filesystem::exists(corpus / "good/manifest.tsv")) {
-    GTEST_SKIP() << "no test corpus at " << corpus;
+    GTEST_SKIP() << "no test corpus at " << corpus
+                 << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
   const auto rows = Manifest(corpus / "good/manifest.tsv");
   ASSERT_GE(rows.size(), 50u);
@@ -363,7 +365,8 @@ TEST(MidiCorpusTest, GoodFilesOpenAndLastAsLongAsTheManifestSays) {
 
 TEST(MidiCorpusTest, BadFilesPlayWhatIsReadableOrNothing) {
   if (!std::filesystem::exists(corpus / "bad/manifest.tsv")) {
-    GTEST_SKIP() << "no test corpus at " << corpus;
+    GTEST_SKIP() << "no test corpus at " << corpus
+                 << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
   const auto rows = Manifest(corpus / "bad/manifest.tsv");
   ASSERT_GE(rows.size(), 20u);

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/music.h"
-#include "platform/headless_host.h"
-#include "platform/soundfont.h"
+#include "platform/audio/soundfont.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
-#include "tests/midi_builder.h"
+#include "shell/music.h"
+#include "tests/support/midi_builder.h"
 
 namespace {
 

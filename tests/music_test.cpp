@@ -1,4 +1,4 @@
-#include "app/music.h"
+#include "shell/music.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/window.h"
-#include "platform/headless_host.h"
-#include "platform/sequencer.h"
-#include "platform/soundfont.h"
+#include "platform/audio/sequencer.h"
+#include "platform/audio/soundfont.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "tests/midi_builder.h"
+#include "shell/window.h"
+#include "tests/support/midi_builder.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/random.h"
 #include "effects/plasma.h"
+#include "shell/random.h"
 
 namespace {
 

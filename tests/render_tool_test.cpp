@@ -15,7 +15,7 @@
 
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "tests/tool_shell.h"
 

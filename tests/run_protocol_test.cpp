@@ -2,6 +2,7 @@
 // the headless host with small effects of the test's own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -9,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/effect_sequence.h"
-#include "app/run_protocol.h"
-#include "app/window.h"
+#include "app/effect_table.h"
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
+#include "shell/run_protocol.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -50,6 +51,21 @@ struct TestEffect {
   }
 };
 
+// The sequence takes effects from a table; these lines stand for the fixture's two test effects.
+std::array<TestEffect*, 2> testEffects{};
+template <int I>
+EffectEntry TestEntry(int seconds) {
+  return EffectEntry{"test",
+                     seconds,
+                     EffectClock{1, 0},
+                     [] {},
+                     [](CDisplay* display) { testEffects[I]->Init(display); },
+                     [](CWindow* window, CDisplay* display, int budget) {
+                       return testEffects[I]->Run(window, display, budget);
+                     },
+                     [](CDisplay* /*display*/, std::uint32_t /*tick*/, int /*frame*/) {}};
+}
+
 bool Black(const headless::Frame& frame) {
   for (std::uint8_t index : frame.indices) {
     if (index != 0) {
@@ -79,7 +95,9 @@ class RunProtocolTest : public ::testing::Test {
 
   // Runs two test effects in sequence with the given budget.
   bool RunTwo(int seconds) {
-    return RunSequence(window.get(), display.get(), seconds, &first, &second);
+    testEffects = {&first, &second};
+    const std::array entries = {TestEntry<0>(seconds), TestEntry<1>(seconds)};
+    return RunSequence(window.get(), display.get(), entries);
   }
 
   std::unique_ptr<CWindow> window;
@@ -170,7 +188,9 @@ TEST_F(RunProtocolTest, InactiveApplicationAdvancesOnlyWhenMessagesArrive) {
   for (std::uint32_t s = 1; s <= 6; ++s) {
     headless::ScheduleEvent(start + 1000u * s, kMouse);
   }
-  EXPECT_TRUE(RunSequence(window.get(), display.get(), 5, &first));
+  testEffects = {&first, nullptr};
+  const std::array entries = {TestEntry<0>(5)};
+  EXPECT_TRUE(RunSequence(window.get(), display.get(), entries));
   EXPECT_FALSE(appActive);
   // One frame for the focus change, then one on waking and one on dispatching each arrival; the
   // frame drawn on waking at 5 s is the last.

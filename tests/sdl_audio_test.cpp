@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/hosts/host.h"
 
 namespace {
 

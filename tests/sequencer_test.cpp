@@ -1,11 +1,12 @@
-#include "platform/sequencer.h"
+#include "platform/audio/sequencer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "tests/midi_builder.h"
+#include "tests/support/corpus.h"
+#include "tests/support/midi_builder.h"
 
 namespace {
 
@@ -235,9 +236,10 @@ TEST(SequencerTest, AbsurdlyLongTuneStillRenders) {
 // Every file of the shared corpus that opens plays to its end: each event handed over once, in
 // order and never early, and the end reported once, at the tune's length.
 TEST(SequencerCorpusTest, EveryReadableFilePlaysThroughToItsEnd) {
-  const std::filesystem::path corpus = "../shared/corpus/test-midi-files";
+  const std::filesystem::path corpus = test_support::CorpusDir() / "test-midi-files";
   if (!std::filesystem::exists(corpus)) {
-    GTEST_SKIP() << "no test corpus at " << corpus;
+    GTEST_SKIP() << "no test corpus at " << corpus
+                 << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
   constexpr int slowRate = 1000;  // the longest files last an hour
   int played = 0;

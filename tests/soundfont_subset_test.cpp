@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/fluid_synthesiser.h"
-#include "platform/midi_file.h"
-#include "platform/sequencer.h"
-#include "platform/soundfont.h"
-#include "tests/midi_builder.h"
+#include "platform/audio/fluid_synthesiser.h"
+#include "platform/audio/sequencer.h"
+#include "platform/audio/soundfont.h"
+#include "platform/formats/midi_file.h"
 #include "tests/soundfont_builder.h"
+#include "tests/support/midi_builder.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "image/sprite.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "recording_display.h"
-#include "test_picture.h"
+#include "tests/support/recording_display.h"
+#include "tests/support/test_picture.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "platform/midi_file.h"
-#include "tests/midi_builder.h"
+#include "platform/formats/midi_file.h"
 #include "tests/soundfont_builder.h"
+#include "tests/support/midi_builder.h"
 #include "tools/soundfont_subset/soundfont_writer.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "app/random.h"
-#include "app/window.h"
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "effects/torus/torus_effect.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "tests/write_log_display.h"
-#include "torus/torus_effect.h"
+#include "shell/random.h"
+#include "shell/window.h"
+#include "tests/support/write_log_display.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "torus/matrix.h"
-#include "torus/vector.h"
+#include "effects/torus/matrix.h"
+#include "effects/torus/vector.h"
 
 namespace {
 

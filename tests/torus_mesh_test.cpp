@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "effects/torus/torus_effect.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "tests/write_log_display.h"
-#include "torus/torus_effect.h"
+#include "tests/support/write_log_display.h"
 
 namespace {
 

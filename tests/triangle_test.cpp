@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "effects/torus/triangle.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "tests/write_log_display.h"
-#include "torus/triangle.h"
+#include "tests/support/write_log_display.h"
 
 namespace {
 

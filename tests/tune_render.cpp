@@ -1,9 +1,9 @@
 #include "tests/tune_render.h"
 
-#include "platform/fluid_synthesiser.h"
-#include "platform/midi_file.h"
-#include "platform/sequencer.h"
-#include "platform/soundfont.h"
+#include "platform/audio/fluid_synthesiser.h"
+#include "platform/audio/sequencer.h"
+#include "platform/audio/soundfont.h"
+#include "platform/formats/midi_file.h"
 
 namespace tune_render {
 

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <memory>
 
-#include "app/random.h"
-#include "app/window.h"
 #include "effects/tunnel_effect.h"
-#include "empty_directory.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "recording_display.h"
-#include "test_picture.h"
+#include "shell/random.h"
+#include "shell/window.h"
+#include "tests/support/empty_directory.h"
+#include "tests/support/recording_display.h"
+#include "tests/support/test_picture.h"
 
 namespace {
 

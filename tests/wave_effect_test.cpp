@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "effects/wave_effect.h"
-#include "empty_directory.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "recording_display.h"
-#include "test_picture.h"
+#include "tests/support/empty_directory.h"
+#include "tests/support/recording_display.h"
+#include "tests/support/test_picture.h"
 
 namespace {
 

@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/random.h"
-#include "app/win_main.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
+#include "shell/random.h"
 
 namespace {
 

@@ -19,15 +19,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/random.h"
-#include "app/window.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
 #include "effects/bump_effect.h"
+#include "effects/torus/torus_effect.h"
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
 #include "platform/win32.h"
-#include "torus/torus_effect.h"
+#include "shell/random.h"
+#include "shell/window.h"
 
 namespace {
 

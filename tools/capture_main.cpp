@@ -18,10 +18,12 @@
 #include <system_error>
 #include <vector>
 
-#include "app/random.h"
-#include "platform/headless_host.h"
+#include "app/effect_table.h"
+#include "display/display.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
+#include "shell/random.h"
 #include "tools/arguments.h"
 #include "tools/child_process.h"
 #include "tools/ending_signals.h"
@@ -35,9 +37,6 @@ constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
 constexpr int kWidth = 640;
 constexpr int kHeight = 400;
-constexpr std::uint32_t kFrameInterval = 10;
-// Five effects of 17 s each.
-constexpr std::uint32_t kDemoSeconds = 85;
 
 struct Options {
   fs::path out;
@@ -60,8 +59,8 @@ Options Parse(int argc, char** argv) {
       options.assets = value;
     } else if (option == "--seconds") {
       options.seconds =
-          tools::NumberOption(option, value, 1, kDemoSeconds + 1,
-                              "the demo is over after " + std::to_string(kDemoSeconds) + " s");
+          tools::NumberOption(option, value, 1, static_cast<std::uint32_t>(DemoSeconds()) + 1,
+                              "the demo is over after " + std::to_string(DemoSeconds()) + " s");
     } else {
       options.seed = tools::NumberOption(option, value, 0, UINT32_MAX);
     }
@@ -322,13 +321,14 @@ int Capture(const Options& options) {
     throw tools::UsageError{"cannot start " + ffmpeg};
   }
 
-  const std::uint32_t seconds = options.seconds == 0 ? kDemoSeconds + 1 : options.seconds;
+  const std::uint32_t seconds =
+      options.seconds == 0 ? static_cast<std::uint32_t>(DemoSeconds()) + 1 : options.seconds;
   platform::Reset();
   headless::Reset();
   headless::KeepFrames(0);
   ResetRandom();
   OverrideRandomSeed(options.seed);
-  VideoFrames frames(encoder, audio, seconds * 100);
+  VideoFrames frames(encoder, audio, seconds * (1000 / kFrameInterval));
   headless::OnPresent([&](const headless::Frame& frame) { frames.Presented(frame); });
   headless::KeepAudio(false);
   headless::OnAudio([&](const float* samples, std::size_t count, std::uint64_t first) {

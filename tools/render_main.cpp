@@ -12,15 +12,15 @@
 #include <string>
 #include <system_error>
 
-#include "app/random.h"
-#include "app/window.h"
+#include "app/effect_table.h"
 #include "display/display_two.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
+#include "shell/random.h"
+#include "shell/window.h"
 #include "tools/arguments.h"
 #include "tools/ending_signals.h"
 #include "tools/frame_files.h"
-#include "tools/render_effects.h"
 
 namespace fs = std::filesystem;
 
@@ -29,14 +29,14 @@ namespace {
 constexpr int kExitUsage = 2;
 // A budget that the frames asked for never use up: about 23 days of virtual time.
 constexpr int kNoBudget = 2'000'000;
-constexpr int kFrameInterval = 10;
 // Frame numbers have four digits, so that the files sort in the order of the frames.
 constexpr std::uint32_t kMostFrames = 10000;
 // The PPM and the PGM of one frame; the PNG comes on top.
-constexpr std::uintmax_t kLeastBytesPerFrame = (15 + 320 * 200 * 3) + (15 + 640 * 400);
+constexpr std::uintmax_t kLeastBytesPerFrame =
+    (15 + kFrameWidth * kFrameHeight * 3) + (15 + 4 * kFrameWidth * kFrameHeight);
 
 struct Options {
-  const tools::RenderEffect* effect = nullptr;
+  const EffectEntry* effect = nullptr;
   fs::path out;
   fs::path assets = ORDINEL_ASSETS_DIR;
   std::uint32_t tick = 0;
@@ -46,7 +46,7 @@ struct Options {
 
 std::string EffectNames() {
   std::string names;
-  for (const tools::RenderEffect& effect : tools::RenderEffects()) {
+  for (const EffectEntry& effect : Effects()) {
     names += names.empty() ? "" : ", ";
     names += effect.name;
   }
@@ -63,7 +63,7 @@ Options Parse(int argc, char** argv) {
     throw tools::UsageError{"unexpected argument '" + arguments.words[1] + "'"};
   }
   Options options;
-  for (const tools::RenderEffect& effect : tools::RenderEffects()) {
+  for (const EffectEntry& effect : Effects()) {
     if (effect.name == arguments.words[0]) {
       options.effect = &effect;
     }
@@ -146,10 +146,11 @@ int Render(const Options& options) {
   ResetRandom();
   OverrideRandomSeed(options.seed);
 
-  const tools::RenderEffect& effect = *options.effect;
+  const EffectEntry& effect = *options.effect;
   CWindow window("Ordinel", 640, 400);
   auto display = std::make_unique<CDisplayTwo>();
   display->Create();
+  effect.make();
   effect.init(display.get());
 
   std::uint32_t k = 0;
@@ -170,13 +171,13 @@ int Render(const Options& options) {
     // A signal ends the run between frames, when every file written so far is whole.
     if (k == options.frames || !failed.empty() || tools::EndingSignal() != 0) {
       headless::PushEvent(host::Event{host::EventKind::KeyDown, VK_ESCAPE});
-    } else if (effect.readingsBeforeEach >= 0) {
+    } else if (effect.clock.readingsBeforeEach >= 0) {
       // The budget reading and the frame's own readings come before the one that animates it.
       headless::SetTicks(options.tick + kFrameInterval * k - 1 -
-                         static_cast<std::uint32_t>(effect.readingsBeforeEach));
+                         static_cast<std::uint32_t>(effect.clock.readingsBeforeEach));
     }
   });
-  headless::SetTicks(options.tick - static_cast<std::uint32_t>(effect.readingsBeforeFirst));
+  headless::SetTicks(options.tick - static_cast<std::uint32_t>(effect.clock.readingsBeforeFirst));
   effect.run(&window, display.get(), kNoBudget);
   headless::OnPresent(nullptr);
 

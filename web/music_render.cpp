@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/fluid_synthesiser.h"
-#include "platform/midi_file.h"
-#include "platform/sequencer.h"
-#include "platform/soundfont.h"
-#include "platform/web_host.h"
+#include "platform/audio/fluid_synthesiser.h"
+#include "platform/audio/sequencer.h"
+#include "platform/audio/soundfont.h"
+#include "platform/formats/midi_file.h"
+#include "platform/hosts/web/web_host.h"
 
 namespace {
 

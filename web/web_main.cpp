@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/random.h"
-#include "platform/host.h"
-#include "platform/web_host.h"
+#include "platform/hosts/host.h"
+#include "platform/hosts/web/web_host.h"
 #include "platform/win32.h"
+#include "shell/random.h"
 #include "web/music_render.h"
 #include "web/still.h"
 

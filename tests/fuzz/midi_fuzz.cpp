@@ -1,7 +1,8 @@
 // Any bytes as a MIDI file: read, then sequenced into a synthesiser that only records what it
 // receives, for at most three minutes of tune time at a low sample rate, then stopped and started
-// again, so that an input takes well under a millisecond. The events must come in playing order, every message must be a channel message
-// with data bytes below 0x80, and every system-exclusive message must lie inside the file's store.
+// again, so that an input takes well under a millisecond. The events must come in playing order,
+// every message must be a channel message with data bytes below 0x80, and every system-exclusive
+// message must lie inside the file's store.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/midi_file.h"
-#include "platform/sequencer.h"
-#include "platform/synthesiser.h"
+#include "platform/audio/sequencer.h"
+#include "platform/audio/synthesiser.h"
+#include "platform/formats/midi_file.h"
 
 namespace {
 

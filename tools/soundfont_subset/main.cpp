@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_file.h"
+#include "platform/formats/midi_file.h"
 #include "tools/soundfont_subset/soundfont.h"
 #include "tools/soundfont_subset/soundfont_writer.h"
 #include "tools/soundfont_subset/subset_choice.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/midi_file.h"
+#include "platform/formats/midi_file.h"
 
 namespace sf2 {
 

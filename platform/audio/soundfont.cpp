@@ -1,0 +1,54 @@
+#include "platform/audio/soundfont.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+// The system-wide default chosen through Debian's alternatives comes first, then the SoundFonts
+// that the General MIDI packages install under their own names.
+std::vector<std::string> StandardCandidates() {
+  return {
+      "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf3/MuseScore_General.sf3",
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/soundfonts/default.sf2",
+      "/usr/share/soundfonts/FluidR3_GM.sf2",
+  };
+}
+
+struct State {
+  std::mutex mutex;
+  std::vector<std::string> candidates = StandardCandidates();
+};
+
+State& GetState() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+void SetSoundFontCandidates(std::vector<std::string> candidates) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.candidates = std::move(candidates);
+}
+
+void ResetSoundFontCandidates() {
+  SetSoundFontCandidates(StandardCandidates());
+}
+
+std::string FindSoundFont() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  for (const std::string& candidate : state.candidates) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+}  // namespace platform
