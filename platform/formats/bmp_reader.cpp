@@ -67,7 +67,8 @@ DibSection MakeSection(const Header& header, Bytes file) {
   section.height = static_cast<int>(header.height);
   section.bitsPerPixel = header.bitsPerPixel;
   section.stride = static_cast<int>(DibSection::StrideFor(header.width, header.bitsPerPixel));
-  section.bits.resize(static_cast<std::size_t>(section.stride) * header.height);
+  // Within kMaxSectionBytes, so it fits a 32-bit size too.
+  section.bits.resize(static_cast<std::size_t>(std::int64_t{section.stride} * header.height));
   section.palette = ReadPalette(header, file);
   section.masks = header.masks;
   return section;
