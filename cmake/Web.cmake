@@ -8,6 +8,7 @@ set(ORDINEL_WEB_SITE "${CMAKE_BINARY_DIR}/.." CACHE PATH "The folder the page is
 add_library(platform STATIC
   platform/user.cpp
   platform/gdi.cpp
+  platform/bmp_header.cpp
   platform/bmp_reader.cpp
   platform/mci.cpp
   platform/midi_file.cpp
