@@ -16,8 +16,11 @@ inline constexpr FluidSetting fluidSettings[] = {
     // Pinning the whole SoundFont in memory fails quietly where locking is not allowed, and is
     // not needed for a tune that loads once.
     {"synth.lock-memory", 0},
-    // Loud enough to carry, with headroom for a full arrangement of a dozen voices.
-    {"synth.gain", 0.4},
+    // The tune at about -17 LUFS, its true peak 2.7 dB below full scale.
+    {"synth.gain", 0.8},
+    // The chorus return comes back out of phase between the channels; at its full level it
+    // cancels whole voices (the synth leads, the pads) when left and right are summed.
+    {"synth.chorus.level", 0.3},
 };
 
 }  // namespace platform

@@ -19,7 +19,9 @@ void Apply(fluid_settings_t* settings) {
 
 }  // namespace
 
-std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont, int sampleRate) {
+// The page's SoundFont holds only what the tune plays and loads whole, so the tune is not needed.
+std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont, int sampleRate,
+                                                           const MidiFile* /*tune*/) {
   fluid_settings_t* settings = new_fluid_settings();
   if (settings == nullptr) {
     return nullptr;

@@ -44,4 +44,8 @@ std::uint32_t Ticks() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now));
 }
 
+// The page's thread cannot sleep inside a call without giving the browser the turn, which only the
+// pump's waits do; a poll of the clock goes on polling.
+void RestBeforeNextTick(std::uint32_t /*reading*/) {}
+
 }  // namespace host
