@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -113,16 +113,35 @@ struct Include {
   bool system;
 };
 
+// The target of a line `#include "x"` or `#include <x>`, if the line is one.
+std::optional<Include> ParseInclude(const std::string& line, int number) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') {
+    return std::nullopt;
+  }
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) {
+    return std::nullopt;
+  }
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) {
+    return std::nullopt;
+  }
+  const char close = line[at] == '"' ? '"' : '>';
+  const std::size_t end = line.find(close, at + 1);
+  if (end == std::string::npos) {
+    return std::nullopt;
+  }
+  return Include{number, line.substr(at + 1, end - at - 1), close == '>'};
+}
+
 std::vector<Include> IncludesOf(const std::string& file) {
-  static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::ifstream in(kSource + "/" + file);
   std::vector<Include> includes;
   int number = 0;
   for (std::string line; std::getline(in, line);) {
-    ++number;
-    std::smatch match;
-    if (std::regex_search(line, match, include)) {
-      includes.push_back(Include{number, match[2].str(), match[1].str() == "<"});
+    if (const std::optional<Include> include = ParseInclude(line, ++number)) {
+      includes.push_back(*include);
     }
   }
   return includes;
