@@ -44,4 +44,8 @@ std::uint32_t Ticks() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now));
 }
 
+// The page's thread cannot sleep without handing the browser control, which only the program's
+// own yields do; a caller polling the clock goes on polling.
+void RestBeforeNextTick(std::uint32_t /*reading*/) {}
+
 }  // namespace host
