@@ -53,7 +53,7 @@ namespace host {
 
 int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
   Audio& audio = GetAudio();
-  sdl::CatchQuitSignals();
+  sdl_host::CatchQuitSignals();
   if (audio.device != 0 || render == nullptr || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return 0;
   }

@@ -4,7 +4,7 @@
 #include "platform/hosts/host.h"
 #include "platform/hosts/sdl/sdl_host.h"
 
-namespace sdl {
+namespace sdl_host {
 
 State& GetState() {
   // Never destroyed, so that objects released during the program's own exit find it still there.
@@ -12,7 +12,7 @@ State& GetState() {
   return state;
 }
 
-}  // namespace sdl
+}  // namespace sdl_host
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace sdl {
+namespace sdl_host {
 
 // The last palette given to Present and its colours in the surface's pixel format. A format of two
 // bytes a pixel or more maps by its masks alone, so the two together decide the colours.
@@ -39,4 +39,4 @@ bool QuitSignalPending();
 // Ends the process with one line when the connection to the X display is lost.
 void CatchDisplayLoss();
 
-}  // namespace sdl
+}  // namespace sdl_host

@@ -71,7 +71,7 @@ int VirtualKey(const SDL_Keysym& key) {
 
 // Translates one SDL event; false for those the program has no message for.
 bool Translate(const SDL_Event& sdl, host::Event& event) {
-  const sdl::State& state = sdl::GetState();
+  const sdl_host::State& state = sdl_host::GetState();
   switch (sdl.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -110,11 +110,11 @@ bool Translate(const SDL_Event& sdl, host::Event& event) {
 namespace host {
 
 bool PollEvent(Event& event) {
-  if (!sdl::VideoReady()) {
+  if (!sdl_host::VideoReady()) {
     return false;
   }
-  if (sdl::QuitSignalPending()) {
-    sdl::GetState().quitSignalTaken = true;
+  if (sdl_host::QuitSignalPending()) {
+    sdl_host::GetState().quitSignalTaken = true;
     event = Event{EventKind::Close};
     return true;
   }
@@ -128,17 +128,17 @@ bool PollEvent(Event& event) {
 }
 
 void WaitEvent() {
-  if (!sdl::VideoReady()) {
+  if (!sdl_host::VideoReady()) {
     return;
   }
   // In slices, so that a quit signal is seen while no event comes.
   constexpr int kSliceMilliseconds = 50;
-  while (!sdl::QuitSignalPending() && SDL_WaitEventTimeout(nullptr, kSliceMilliseconds) == 0) {
+  while (!sdl_host::QuitSignalPending() && SDL_WaitEventTimeout(nullptr, kSliceMilliseconds) == 0) {
   }
 }
 
 void Wake() {
-  sdl::State& state = sdl::GetState();
+  sdl_host::State& state = sdl_host::GetState();
   if (state.videoReady) {
     SDL_Event wake{};
     wake.type = state.wakeEvent;

@@ -42,7 +42,7 @@ int OnDisplayLost(void* /*display*/) {
 
 }  // namespace
 
-namespace sdl {
+namespace sdl_host {
 
 void CatchQuitSignals() {
   static bool caught = false;
@@ -86,4 +86,4 @@ void CatchDisplayLoss() {
   }
 }
 
-}  // namespace sdl
+}  // namespace sdl_host

@@ -85,7 +85,7 @@ void ExpandRect3(const std::uint8_t* pixels, int pitch, int x, int y, SDL_Surfac
 
 }  // namespace
 
-namespace sdl {
+namespace sdl_host {
 
 bool VideoReady() {
   State& state = GetState();
@@ -112,21 +112,21 @@ bool VideoReady() {
   return state.videoReady;
 }
 
-}  // namespace sdl
+}  // namespace sdl_host
 
 namespace host {
 
 ScreenSize Screen() {
   SDL_DisplayMode mode;
-  if (!sdl::VideoReady() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+  if (!sdl_host::VideoReady() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
     return ScreenSize{0, 0};
   }
   return ScreenSize{mode.w, mode.h};
 }
 
 bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, int clientHeight) {
-  sdl::State& state = sdl::GetState();
-  if (!sdl::VideoReady() || state.window != nullptr) {
+  sdl_host::State& state = sdl_host::GetState();
+  if (!sdl_host::VideoReady() || state.window != nullptr) {
     return false;
   }
   state.window =
@@ -153,21 +153,21 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
 }
 
 void ShowWindow() {
-  sdl::State& state = sdl::GetState();
+  sdl_host::State& state = sdl_host::GetState();
   if (state.window != nullptr) {
     SDL_ShowWindow(state.window);
   }
 }
 
 void FocusWindow() {
-  sdl::State& state = sdl::GetState();
+  sdl_host::State& state = sdl_host::GetState();
   if (state.window != nullptr) {
     SDL_RaiseWindow(state.window);
   }
 }
 
 void CloseWindow() {
-  sdl::State& state = sdl::GetState();
+  sdl_host::State& state = sdl_host::GetState();
   if (state.window != nullptr) {
     SDL_DestroyWindow(state.window);
     state.window = nullptr;
@@ -176,7 +176,7 @@ void CloseWindow() {
 
 void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette, int x, int y,
              int width, int height) {
-  sdl::State& state = sdl::GetState();
+  sdl_host::State& state = sdl_host::GetState();
   if (state.window == nullptr) {
     return;
   }
@@ -184,7 +184,7 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
   if (target == nullptr || target->format->BytesPerPixel < 2) {
     return;
   }
-  sdl::MappedPalette& mapped = state.mapped;
+  sdl_host::MappedPalette& mapped = state.mapped;
   if (mapped.format != target->format->format ||
       std::memcmp(mapped.palette.data(), palette, sizeof mapped.palette) != 0) {
     mapped.format = target->format->format;
@@ -225,10 +225,10 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
 }
 
 bool ShowMessageBox(const char* caption, const char* text) {
-  if (!sdl::VideoReady()) {
+  if (!sdl_host::VideoReady()) {
     return false;
   }
-  return SDL_ShowSimpleMessageBox(0, caption, text, sdl::GetState().window) == 0;
+  return SDL_ShowSimpleMessageBox(0, caption, text, sdl_host::GetState().window) == 0;
 }
 
 }  // namespace host
