@@ -14,7 +14,7 @@ add_library(platform STATIC
   platform/mci.cpp
   platform/audio/sequencer.cpp
   platform/audio/soundfont.cpp
-  platform/audio/web_fluid_synthesiser.cpp
+  platform/audio/fluid_synthesiser.cpp
   platform/time.cpp
   platform/reset.cpp
   platform/hosts/web/web_video.cpp

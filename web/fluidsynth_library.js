@@ -15,6 +15,11 @@ mergeInto(LibraryManager.library, {
   },
   $ordinelFluidScratch: {pointer: 0, bytes: 0},
 
+  // The module's log goes quiet; a handler of the program's own cannot be called from there.
+  fluid_set_log_function__deps: ['$ordinelFluidCall'],
+  fluid_set_log_function: function (level, handler, data) {
+    return ordinelFluidCall('fluid_set_log_function', [level, 0, 0]);
+  },
   new_fluid_settings__deps: ['$ordinelFluidCall'],
   new_fluid_settings: function () {
     return ordinelFluidCall('new_fluid_settings', []);
@@ -78,6 +83,10 @@ mergeInto(LibraryManager.library, {
     const result = fluid._fluid_synth_sfload(synth, copy, resetPresets);
     fluid._free(copy);
     return result;
+  },
+  fluid_synth_pin_preset__deps: ['$ordinelFluidCall'],
+  fluid_synth_pin_preset: function (synth, soundFont, bank, program) {
+    return ordinelFluidCall('fluid_synth_pin_preset', [synth, soundFont, bank, program]);
   },
   fluid_synth_noteon__deps: ['$ordinelFluidCall'],
   fluid_synth_noteon: function (synth, channel, key, velocity) {

@@ -1,6 +1,7 @@
 // Every setting the synthesiser runs with, in one place so that every build of FluidSynth (the
 // system's, and the WebAssembly one the page loads) is given the same. The sample rate is the
-// stream's and is set beside these.
+// stream's, and whether samples load on demand depends on whether the tune is known; both are set
+// beside these.
 #pragma once
 
 namespace platform {
@@ -10,7 +11,7 @@ struct FluidSetting {
   double value;  // set as an integer where the setting is one
 };
 
-inline constexpr FluidSetting fluidSettings[] = {
+inline constexpr FluidSetting kFluidSettings[] = {
     // One caller at a time: the sequencer's owner serialises every call.
     {"synth.threadsafe-api", 0},
     // Pinning the whole SoundFont in memory fails quietly where locking is not allowed, and is

@@ -1,36 +1,22 @@
+// FluidSynth playing a SoundFont: the system's library natively, and in the browser the module
+// that the page loads beside the program, reached through the same C API (platform/audio/web/).
 #include "platform/audio/fluid_synthesiser.h"
 
+#ifndef __EMSCRIPTEN__
 #include <omp.h>
+#endif
 
 #include <array>
 #include <set>
 #include <utility>
 
+#include "platform/audio/fluid_settings.h"
+
 namespace platform {
 namespace {
 
-// Every setting the synthesiser runs with, in one place so that any build of FluidSynth can be
-// given the same. The sample rate is the stream's and is set beside these.
-struct Setting {
-  const char* name;
-  double value;  // set as an integer where the setting is one
-};
-
-constexpr Setting settingsTable[] = {
-    // One caller at a time: the sequencer's owner serialises every call.
-    {"synth.threadsafe-api", 0},
-    // Pinning the whole SoundFont in memory fails quietly where locking is not allowed, and is
-    // not needed for a tune that loads once.
-    {"synth.lock-memory", 0},
-    // The tune at about -17 LUFS, its true peak 2.7 dB below full scale.
-    {"synth.gain", 0.8},
-    // The chorus return comes back out of phase between the channels; at its full level it
-    // cancels whole voices (the synth leads, the pads) when left and right are summed.
-    {"synth.chorus.level", 0.3},
-};
-
 void Apply(fluid_settings_t* settings) {
-  for (const Setting& setting : settingsTable) {
+  for (const FluidSetting& setting : kFluidSettings) {
     if (fluid_settings_get_type(settings, setting.name) == FLUID_INT_TYPE) {
       fluid_settings_setint(settings, setting.name, static_cast<int>(setting.value));
     } else {
@@ -83,6 +69,21 @@ std::set<std::pair<int, int>> SelectedPresets(const MidiFile& tune) {
   return presets;
 }
 
+int LoadSoundFont(fluid_synth_t* synth, const char* soundFont) {
+#ifdef __EMSCRIPTEN__
+  // The browser's module runs on the page's one thread.
+  return fluid_synth_sfload(synth, soundFont, 1);
+#else
+  // FluidSynth loads the samples in an OpenMP parallel region, which would leave a pool of idle
+  // threads behind for the rest of the process; one thread loads about as fast.
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const int loaded = fluid_synth_sfload(synth, soundFont, 1);
+  omp_set_num_threads(threads);
+  return loaded;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont, int sampleRate,
@@ -102,12 +103,7 @@ std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont
     delete_fluid_settings(settings);
     return nullptr;
   }
-  // FluidSynth loads the samples in an OpenMP parallel region, which would leave a pool of idle
-  // threads behind for the rest of the process; one thread loads about as fast.
-  const int threads = omp_get_max_threads();
-  omp_set_num_threads(1);
-  const int loaded = fluid_synth_sfload(synth, soundFont, 1);
-  omp_set_num_threads(threads);
+  const int loaded = LoadSoundFont(synth, soundFont);
   if (loaded == FLUID_FAILED) {
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);

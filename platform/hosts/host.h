@@ -1,7 +1,7 @@
 // What a host provides to the stand-in for the Windows services: one window, its events, the
 // presentation of 8-bit frames through a colour table, message boxes and a millisecond clock.
-// Exactly one host is linked into a program: sdl_host.cpp for the real one, headless_host.cpp for
-// tests and tools.
+// Exactly one host is linked into a program: sdl/ for the real one, headless/ for tests and
+// tools, web/ in the browser.
 #pragma once
 
 #include <cstdint>

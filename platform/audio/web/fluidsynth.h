@@ -21,6 +21,20 @@ enum {
   FLUID_SET_TYPE = 3,
 };
 
+enum fluid_log_level {
+  FLUID_PANIC,
+  FLUID_ERR,
+  FLUID_WARN,
+  FLUID_INFO,
+  FLUID_DBG,
+  LAST_LOG_LEVEL,
+};
+
+using fluid_log_function_t = void (*)(int level, const char* message, void* data);
+// Only a null handler (nothing logged) reaches the module: the program's functions cannot run
+// there.
+fluid_log_function_t fluid_set_log_function(int level, fluid_log_function_t function, void* data);
+
 fluid_settings_t* new_fluid_settings();
 void delete_fluid_settings(fluid_settings_t* settings);
 int fluid_settings_setnum(fluid_settings_t* settings, const char* name, double value);
@@ -31,6 +45,8 @@ fluid_synth_t* new_fluid_synth(fluid_settings_t* settings);
 void delete_fluid_synth(fluid_synth_t* synth);
 // Loads a file of the program's own file system into the synthesiser.
 int fluid_synth_sfload(fluid_synth_t* synth, const char* filename, int resetPresets);
+// Keeps a preset's samples loaded where samples are loaded on demand.
+int fluid_synth_pin_preset(fluid_synth_t* synth, int soundFont, int bank, int program);
 
 int fluid_synth_noteon(fluid_synth_t* synth, int channel, int key, int velocity);
 int fluid_synth_noteoff(fluid_synth_t* synth, int channel, int key);
