@@ -11,21 +11,15 @@
 
 #include <unistd.h>
 
+#include "platform/formats/byte_order.h"
 #include "tests/support/corpus.h"
 
 namespace bmp_fixture {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void Put16(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-inline void Put32(Bytes& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
+using platform::AppendLe16;
+using platform::AppendLe32;
 
 struct BmpFile {
   std::uint32_t headerSize = 40;  // 12 writes the core header with 16-bit sizes
@@ -44,33 +38,33 @@ struct BmpFile {
 
   Bytes Build() const {
     Bytes info;
-    Put32(info, headerSize);
+    AppendLe32(info, headerSize);
     if (headerSize == 12) {
-      Put16(info, static_cast<std::uint32_t>(width));
-      Put16(info, static_cast<std::uint32_t>(height));
-      Put16(info, planes);
-      Put16(info, bitsPerPixel);
+      AppendLe16(info, static_cast<std::uint32_t>(width));
+      AppendLe16(info, static_cast<std::uint32_t>(height));
+      AppendLe16(info, planes);
+      AppendLe16(info, bitsPerPixel);
     } else {
-      Put32(info, static_cast<std::uint32_t>(width));
-      Put32(info, static_cast<std::uint32_t>(height));
-      Put16(info, planes);
-      Put16(info, bitsPerPixel);
-      Put32(info, compression);
-      Put32(info, imageSize.value_or(static_cast<std::uint32_t>(pixels.size())));
-      Put32(info, 2835);
-      Put32(info, 2835);
-      Put32(info, coloursUsed);
-      Put32(info, 0);
+      AppendLe32(info, static_cast<std::uint32_t>(width));
+      AppendLe32(info, static_cast<std::uint32_t>(height));
+      AppendLe16(info, planes);
+      AppendLe16(info, bitsPerPixel);
+      AppendLe32(info, compression);
+      AppendLe32(info, imageSize.value_or(static_cast<std::uint32_t>(pixels.size())));
+      AppendLe32(info, 2835);
+      AppendLe32(info, 2835);
+      AppendLe32(info, coloursUsed);
+      AppendLe32(info, 0);
       if (headerSize > 40) {
         for (const std::uint32_t mask : masks) {
-          Put32(info, mask);
+          AppendLe32(info, mask);
         }
       }
     }
     info.resize(headerSize, 0);
     if (headerSize == 40) {
       for (const std::uint32_t mask : masks) {
-        Put32(info, mask);
+        AppendLe32(info, mask);
       }
     }
     for (const std::uint32_t colour : palette) {
@@ -83,9 +77,9 @@ struct BmpFile {
     }
     const auto offset = pixelOffset.value_or(static_cast<std::uint32_t>(14 + info.size()));
     Bytes file = {'B', 'M'};
-    Put32(file, static_cast<std::uint32_t>(offset + pixels.size()));
-    Put32(file, 0);
-    Put32(file, offset);
+    AppendLe32(file, static_cast<std::uint32_t>(offset + pixels.size()));
+    AppendLe32(file, 0);
+    AppendLe32(file, offset);
     file.insert(file.end(), info.begin(), info.end());
     file.resize(std::max<std::size_t>(file.size(), offset), 0);
     file.insert(file.end(), pixels.begin(), pixels.end());

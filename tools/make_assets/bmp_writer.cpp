@@ -1,19 +1,11 @@
 #include "tools/make_assets/bmp_writer.h"
 
+#include "platform/formats/byte_order.h"
+
 namespace assets {
-namespace {
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-}  // namespace
+using platform::AppendLe16;
+using platform::AppendLe32;
 
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture) {
   const auto width = static_cast<std::uint32_t>(picture.width());
@@ -27,20 +19,20 @@ std::vector<std::uint8_t> EncodeBmp(const Picture& picture) {
   out.reserve(kHeaders + pixelBytes);
   out.push_back('B');
   out.push_back('M');
-  Put32(out, kHeaders + pixelBytes);
-  Put32(out, 0);
-  Put32(out, kHeaders);
-  Put32(out, 40);
-  Put32(out, width);
-  Put32(out, height);  // positive: rows stored bottom-up
-  Put16(out, 1);
-  Put16(out, 24);
-  Put32(out, 0);  // uncompressed
-  Put32(out, pixelBytes);
-  Put32(out, kPixelsPerMetre);
-  Put32(out, kPixelsPerMetre);
-  Put32(out, 0);
-  Put32(out, 0);
+  AppendLe32(out, kHeaders + pixelBytes);
+  AppendLe32(out, 0);
+  AppendLe32(out, kHeaders);
+  AppendLe32(out, 40);
+  AppendLe32(out, width);
+  AppendLe32(out, height);  // positive: rows stored bottom-up
+  AppendLe16(out, 1);
+  AppendLe16(out, 24);
+  AppendLe32(out, 0);  // uncompressed
+  AppendLe32(out, pixelBytes);
+  AppendLe32(out, kPixelsPerMetre);
+  AppendLe32(out, kPixelsPerMetre);
+  AppendLe32(out, 0);
+  AppendLe32(out, 0);
   for (int y = picture.height() - 1; y >= 0; --y) {
     for (int x = 0; x < picture.width(); ++x) {
       const Rgb& p = picture.at(x, y);
