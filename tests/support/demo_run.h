@@ -17,6 +17,7 @@
 #include "shell/music.h"
 #include "shell/random.h"
 #include "shell/window.h"
+#include "tests/support/fnv1a.h"
 
 namespace demo_run {
 
@@ -61,11 +62,9 @@ inline std::size_t Threads() {
 }
 
 inline std::uint64_t Hash(const std::vector<std::uint8_t>& indices) {
-  std::uint64_t hash = 1469598103934665603u;
-  for (const std::uint8_t index : indices) {
-    hash = (hash ^ index) * 1099511628211u;
-  }
-  return hash;
+  test_support::Fnv1a64 hash;
+  hash.Add(indices.data(), indices.size());
+  return hash.value;
 }
 
 inline std::size_t Loaded(const std::unique_ptr<CBMPImage>& image) {
