@@ -111,8 +111,8 @@ TEST_F(BumpEffectTest, FlatReliefReadsTheLightImageAroundItsCentre) {
 TEST_F(BumpEffectTest, HeightGradientMovesTheSpot) {
   // Heights rise by 2 a column and 2 a row, so the gradient terms are 4 and 4 (with steps back
   // to 0 every 64 columns and 50 rows, far from the spot).
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       relief.Set(x, y, static_cast<unsigned char>(2 * (x % 64) + 2 * (y % 50)), 0, 0);
     }
   }
@@ -153,8 +153,8 @@ TEST_F(BumpEffectTest, FrameDrawsEveryInnerPixelOnceAndNeverTheBorder) {
   effect.mapImage = map.Image();
   effect.DrawFrame(display.get(), 123);
   EXPECT_EQ(display->outOfRange, 0);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       const bool border = x == 0 || y == 0 || x == 319 || y == 199;
       ASSERT_EQ(display->At(x, y).writes, border ? 0 : 1) << x << ", " << y;
     }

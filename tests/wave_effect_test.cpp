@@ -30,7 +30,7 @@ class WaveEffectTest : public ::testing::Test {
   };
   std::vector<Run> Column(int x) const {
     std::vector<Run> runs;
-    for (int y = 0; y < 200; ++y) {
+    for (int y = 0; y < kFrameHeight; ++y) {
       const RecordedPixel& p = display->At(x, y);
       if (!runs.empty() && runs.back().last == y - 1 &&
           p.Is(runs.back().r, runs.back().g, runs.back().b)) {
@@ -79,8 +79,8 @@ TEST_F(WaveEffectTest, FrameClearsEveryPixelBeforeTheFaces) {
   display->ForgetWrites();
   effect.DrawFrame(display.get(), 1000);
   EXPECT_EQ(display->outOfRange, 0);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       ASSERT_GE(display->At(x, y).writes, 1) << x << ", " << y;
       ASSERT_FALSE(display->At(x, y).Is(50, 50, 50)) << x << ", " << y;
     }
@@ -167,8 +167,8 @@ TEST_F(WaveEffectTest, StencilThatLetsNothingThroughLeavesTheFrameBlack) {
     display->ForgetWrites();
     effect.DrawSpan(display.get(), 0, 10, 60, 255, 255, 255);
     effect.DrawFrame(display.get(), 300);
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
         ASSERT_TRUE(display->At(x, y).Is(0, 0, 0)) << x << ", " << y;
         ASSERT_EQ(display->At(x, y).writes, 1) << x << ", " << y;  // the clear alone
       }
@@ -182,7 +182,7 @@ TEST_F(WaveEffectTest, NarrowStencilPaintsOnlyTheColumnsItHas) {
   effect.DrawFrame(display.get(), 0);
   EXPECT_TRUE(display->At(99, 150).Is(158, 0, 0));
   for (int x = 100; x < 320; ++x) {
-    for (int y = 0; y < 200; ++y) {
+    for (int y = 0; y < kFrameHeight; ++y) {
       ASSERT_TRUE(display->At(x, y).Is(0, 0, 0)) << x << ", " << y;
     }
   }
