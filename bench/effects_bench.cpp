@@ -24,11 +24,11 @@ std::unique_ptr<CDisplayTwo> MakeDisplay() {
 
 void BM_BumpFrame(benchmark::State& state) {
   auto display = MakeDisplay();
-  TestPicture relief(320, 200);
+  TestPicture relief(kFrameWidth, kFrameHeight);
   TestPicture light(256, 256);
-  TestPicture map(320, 200);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  TestPicture map(kFrameWidth, kFrameHeight);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       relief.Set(x, y, static_cast<unsigned char>((x * 7 + y * 13) & 255), 0, 0);
       map.Set(x, y, static_cast<unsigned char>(x * 255 / 319), static_cast<unsigned char>(y), 128);
     }
@@ -53,9 +53,9 @@ BENCHMARK(BM_BumpFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_WaveFrame(benchmark::State& state) {
   auto display = MakeDisplay();
-  TestPicture stencil(320, 200);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  TestPicture stencil(kFrameWidth, kFrameHeight);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       stencil.Set(x, y, ((x / 8 + y / 8) & 1) != 0 ? 255 : 0, 0, 0);
     }
   }

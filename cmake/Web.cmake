@@ -11,6 +11,7 @@ add_library(platform STATIC
   platform/formats/bmp_header.cpp
   platform/formats/bmp_reader.cpp
   platform/formats/midi_file.cpp
+  platform/formats/whole_file.cpp
   platform/mci.cpp
   platform/audio/sequencer.cpp
   platform/audio/soundfont.cpp

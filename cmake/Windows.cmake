@@ -4,7 +4,8 @@
 
 # The libraries that link `platform` get the system's services in its place, and the picture
 # header checks that the program applies before the system's loader sees a file.
-add_library(platform STATIC platform/formats/bmp_header.cpp platform/windows/checked_load_image.cpp)
+add_library(platform STATIC platform/formats/bmp_header.cpp platform/formats/whole_file.cpp
+  platform/windows/checked_load_image.cpp)
 target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform PUBLIC winmm gdi32 user32)
 

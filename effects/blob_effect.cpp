@@ -11,6 +11,7 @@
 #endif
 
 #include "display/display_dispatch.h"
+#include "effects/pi.h"
 #include "shell/run_protocol.h"
 
 const signed char blobFrequencies[5][2] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};
@@ -45,9 +46,9 @@ const ShareTable& Shares() {
 
 void CBlobEffect::Init(CDisplay* /*display*/) {
   for (int i = 0; i < kTableSize; ++i) {
-    // Four entries share each whole degree; pi is taken as 3.1415.
+    // Four entries share each whole degree.
     const int degrees = (i * 360) / kTableSize;
-    sineTable[i] = static_cast<std::int32_t>(16384.0 * std::sin(degrees * 3.1415 / 180.0));
+    sineTable[i] = static_cast<std::int32_t>(16384.0 * std::sin(Radians(degrees)));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "display/display_dispatch.h"
+#include "effects/pi.h"
 #include "shell/run_protocol.h"
 
 namespace {
@@ -179,8 +180,8 @@ void CBumpEffect::Init(CDisplay* /*display*/) {
 }
 
 BumpLight CBumpEffect::LightPosition(int degrees, int frameWidth, int frameHeight) {
-  // pi is taken as 3.1415; both conversions truncate toward zero.
-  const double r = degrees * 3.1415 / 180.0;
+  // Both conversions truncate toward zero.
+  const double r = Radians(degrees);
   return BumpLight{static_cast<int>(std::cos(r) * 85.0) + frameWidth / 2,
                    static_cast<int>(std::sin(r) * 45.0) + frameHeight / 2};
 }

@@ -3,16 +3,8 @@
 #include <cmath>
 
 #include "display/display_dispatch.h"
+#include "effects/pi.h"
 #include "shell/run_protocol.h"
-
-namespace {
-
-// Degrees to radians with pi taken as 3.1415.
-double Radians(double degrees) {
-  return degrees * 3.1415 / 180.0;
-}
-
-}  // namespace
 
 void CWaveEffect::Init(CDisplay* /*display*/) {
   maskImage = std::make_unique<CBMPImage>();

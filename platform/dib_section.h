@@ -17,6 +17,9 @@
 
 namespace platform {
 
+// Sections larger than this are refused rather than allocated, whether made or loaded from a file.
+constexpr std::int64_t kMaxSectionBytes = std::int64_t{256} << 20;
+
 struct DibSection {
   int width = 0;
   int height = 0;  // always positive; topDown says how the rows are stored

@@ -15,9 +15,6 @@
 
 namespace {
 
-// Sections larger than this are refused rather than allocated.
-constexpr std::int64_t kMaxSectionBytes = std::int64_t{256} << 20;
-
 struct Bitmap {
   platform::DibSection section;
   std::uintptr_t selectedInto = 0;  // the device context holding it, 0 for none
@@ -134,7 +131,7 @@ HBITMAP WINAPI CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, 
   dib.height = dib.topDown ? -header.biHeight : header.biHeight;
   dib.bitsPerPixel = depth;
   const std::int64_t stride = platform::DibSection::StrideFor(dib.width, depth);
-  if (stride * dib.height > kMaxSectionBytes) {
+  if (stride * dib.height > platform::kMaxSectionBytes) {
     return nullptr;
   }
   dib.stride = static_cast<int>(stride);

@@ -70,15 +70,15 @@ class RecordingDisplay : public CDisplay {
     pixels[y][x] = BlobColour{r, g, b};
     ++writes[y][x];
   }
-  BlobColour pixels[200][320]{};
-  int writes[200][320]{};
+  BlobColour pixels[kFrameHeight][kFrameWidth]{};
+  int writes[kFrameHeight][kFrameWidth]{};
 };
 
 TEST_F(BlobTest, EveryPixelIsWrittenOncePerFrame) {
   auto display = std::make_unique<RecordingDisplay>();
   effect.DrawFrame(display.get(), 0);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       ASSERT_EQ(display->writes[y][x], 1) << x << "," << y;
     }
   }
@@ -102,8 +102,8 @@ TEST_F(BlobTest, ProgramDisplayDrawsWhatThePlainFieldDraws) {
   for (const std::uint32_t t : steps) {
     effect.DrawFrame(tuned.get(), t);
     effect.DrawFrame(plain.get(), t);
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
         const unsigned char* got = tuned->frame[y][x];
         const BlobColour& want = plain->pixels[y][x];
         ASSERT_TRUE(want.r == got[2] && want.g == got[1] && want.b == got[0])

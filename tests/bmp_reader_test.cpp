@@ -24,8 +24,8 @@ using bmp_fixture::BmpFile;
 using bmp_fixture::Bytes;
 using bmp_fixture::CorpusRoot;
 using bmp_fixture::Distinct;
-using bmp_fixture::Put32;
 using bmp_fixture::Rows24;
+using platform::AppendLe32;
 using platform::DibSection;
 using platform::ReadBmp;
 
@@ -102,7 +102,7 @@ BmpFile Masked(int bitsPerPixel, std::vector<std::uint32_t> masks, std::uint32_t
   file.bitsPerPixel = static_cast<std::uint32_t>(bitsPerPixel);
   file.compression = 3;
   file.masks = std::move(masks);
-  Put32(file.pixels, pixel);  // one pixel, its row padded to four bytes
+  AppendLe32(file.pixels, pixel);  // one pixel, its row padded to four bytes
   return file;
 }
 
@@ -139,7 +139,7 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 
 Bytes Patch32(Bytes bytes, std::size_t offset, std::uint32_t value) {
   Bytes field;
-  Put32(field, value);
+  AppendLe32(field, value);
   std::copy(field.begin(), field.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
   return bytes;
 }
@@ -152,8 +152,8 @@ Bytes Build(BmpFile file, Change change) {
 
 Bytes PngSignature() {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  Put32(png, 0x40000000);
-  Put32(png, 0x40000000);
+  AppendLe32(png, 0x40000000);
+  AppendLe32(png, 0x40000000);
   png.resize(64, 0);
   return png;
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "display/display_two.h"
@@ -9,6 +13,7 @@
 #include "platform/testing.h"
 #include "shell/window.h"
 #include "tests/support/empty_directory.h"
+#include "tests/support/frame_oracle.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/test_picture.h"
 
@@ -111,8 +116,8 @@ TEST_F(BumpEffectTest, FlatReliefReadsTheLightImageAroundItsCentre) {
 TEST_F(BumpEffectTest, HeightGradientMovesTheSpot) {
   // Heights rise by 2 a column and 2 a row, so the gradient terms are 4 and 4 (with steps back
   // to 0 every 64 columns and 50 rows, far from the spot).
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       relief.Set(x, y, static_cast<unsigned char>(2 * (x % 64) + 2 * (y % 50)), 0, 0);
     }
   }
@@ -153,8 +158,8 @@ TEST_F(BumpEffectTest, FrameDrawsEveryInnerPixelOnceAndNeverTheBorder) {
   effect.mapImage = map.Image();
   effect.DrawFrame(display.get(), 123);
   EXPECT_EQ(display->outOfRange, 0);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       const bool border = x == 0 || y == 0 || x == 319 || y == 199;
       ASSERT_EQ(display->At(x, y).writes, border ? 0 : 1) << x << ", " << y;
     }
@@ -255,6 +260,87 @@ TEST_F(BumpEffectTest, RunClearsOnceAndTakesTheAngleFromTheReadingAfterTheStart)
     EXPECT_TRUE(first[0].Is(0, 0, 0));  // border, from the clear
     EXPECT_TRUE(first[199 * 320 + 319].Is(0, 0, 0));
     EXPECT_TRUE(first[144 * 320 + 160].Is(198, 99, 252));  // under the light at angle 90
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The light as the plain loop draws it: every inner pixel from the relief's gradient and its
+// offset from the light, one PutPixel at a time.
+FrameOracle PlainBumpFrame(const CBMPImage& relief, const CBMPImage& light, const CBMPImage& map,
+                           std::uint32_t t) {
+  const int angle = static_cast<int>(t % 360U);
+  const double r = angle * 3.1415 / 180.0;
+  const int lx = static_cast<int>(std::cos(r) * 85.0) + kFrameWidth / 2;
+  const int ly = static_cast<int>(std::sin(r) * 45.0) + kFrameHeight / 2;
+  const auto red = [](const CBMPImage& image, int x, int y) { return image.rows[y][3 * x + 2]; };
+  FrameOracle oracle;
+  for (int x = 1; x < kFrameWidth - 1; ++x) {
+    for (int y = 1; y < kFrameHeight - 1; ++y) {
+      int u = (red(relief, x + 1, y) - red(relief, x - 1, y)) - (x - lx) + 127;
+      int v = (red(relief, x, y + 1) - red(relief, x, y - 1)) - (y - ly) + 127;
+      if (u < 0 || u > 255) {
+        u = 0;
+      }
+      if (v < 0 || v > 255) {
+        v = 0;
+      }
+      const int l = light.rows[u][3 * v + 2];
+      const unsigned char* colour = &map.rows[y][3 * x];
+      if (l == 0) {
+        oracle.PutPixel(x, y, 0, 0, 0);
+      } else {
+        const int a = (l * 100) / 256;
+        oracle.PutPixel(x, y, static_cast<unsigned char>(colour[2] * a / 100),
+                        static_cast<unsigned char>(colour[1] * a / 100),
+                        static_cast<unsigned char>(colour[0] * a / 100));
+      }
+    }
+  }
+  return oracle;
+}
+
+// Random relief, light and colour pictures, at angles all round the turn: a steep relief pushes u
+// and v out of range on both sides, so the clamping to 0 is reached as well.
+TEST(BumpOracleTest, TunedPathsDrawWhatThePlainLoopDraws) {
+  platform::Reset();
+  headless::Reset();
+  std::mt19937 random(20261222);
+  const auto byte = [&random] { return static_cast<unsigned char>(random() & 0xFF); };
+  for (const int steepness : {1, 4, 255}) {
+    TestPicture relief(kFrameWidth, kFrameHeight);
+    TestPicture light(256, 256);
+    TestPicture map(kFrameWidth, kFrameHeight);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        relief.Set(x, y, static_cast<unsigned char>(byte() % steepness), byte(), byte());
+        map.Set(x, y, byte(), byte(), byte());
+      }
+    }
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        light.Set(x, y, random() % 4 == 0 ? 0 : byte(), byte(), byte());
+      }
+    }
+    CBumpEffect effect;
+    effect.bumpImage = relief.Image();
+    effect.lightImage = light.Image();
+    effect.mapImage = map.Image();
+    for (const std::uint32_t t : {0U, 45U, 90U, 179U, 270U, 359U, 0xFFFFFFFFU / 19}) {
+      const FrameOracle oracle =
+          PlainBumpFrame(*effect.bumpImage, *effect.lightImage, *effect.mapImage, t);
+      auto tuned = std::make_unique<CDisplayTwo>();
+      tuned->Clear(0, 0, 0);
+      auto recording = std::make_unique<RecordingDisplay>();
+      effect.DrawFrame(tuned.get(), t);
+      effect.DrawFrame(recording.get(), t);
+      const std::string context =
+          "steepness " + std::to_string(steepness) + " t " + std::to_string(t);
+      ASSERT_TRUE(SameFrame(oracle, *tuned, context));
+      ASSERT_TRUE(SameFrame(oracle, *recording, context));
+    }
   }
 }
 

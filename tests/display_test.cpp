@@ -66,8 +66,8 @@ TEST_F(DisplayTest, EverySurfacePixelFollowsTheDitherRule) {
   display->Create();
   std::mt19937 random(1222);
   for (int picture = 0; picture < 6; ++picture) {
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
         for (int channel = 0; channel < 4; ++channel) {
           const auto value = static_cast<unsigned char>(random());
           // Half the pictures near the levels 51 k, where a threshold decides.
@@ -233,7 +233,7 @@ TEST_F(DisplayTest, PlainDisplayDrawsNothingAndCopiesItsSurface) {
 TEST_F(DisplayTest, RowTablesAddressTheTwoSurfaceRowsOfEachLogicalRow) {
   CDisplayTwo display;
   display.Create();
-  for (int y = 0; y < 200; ++y) {
+  for (int y = 0; y < kFrameHeight; ++y) {
     ASSERT_EQ(display.evenRows[y], display.surfaceBits + 1280 * y);
     ASSERT_EQ(display.oddRows[y], display.surfaceBits + 1280 * y + 640);
   }

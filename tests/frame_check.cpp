@@ -9,21 +9,20 @@
 #include "app/effect_table.h"
 #include "display/display_two.h"
 #include "shell/random.h"
+#include "tests/support/fnv1a.h"
 
 namespace {
 
 // FNV-1a over the red, green and blue bytes of the logical frame; the unused fourth byte of each
 // pixel is left out.
 std::uint64_t FrameHash(const CDisplayTwo& display) {
-  std::uint64_t hash = 14695981039346656037ULL;
+  test_support::Fnv1a64 hash;
   for (int y = 0; y < display.height; ++y) {
     for (int x = 0; x < display.width; ++x) {
-      for (int channel = 0; channel < 3; ++channel) {
-        hash = (hash ^ display.frame[y][x][channel]) * 1099511628211ULL;
-      }
+      hash.Add(display.frame[y][x], 3);
     }
   }
-  return hash;
+  return hash.value;
 }
 
 void Print(std::string_view effect, long long step, const CDisplayTwo& display) {

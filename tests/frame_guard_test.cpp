@@ -22,20 +22,14 @@
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "shell/random.h"
+#include "tests/support/fnv1a.h"
 
 namespace {
 
-// 64-bit FNV-1a.
-class Hash {
+class Hash : public test_support::Fnv1a64 {
  public:
-  void Add(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-      value = (value ^ bytes[i]) * 0x100000001b3ULL;
-    }
-  }
+  using test_support::Fnv1a64::Add;
   void AddInt(int v) { Add(&v, sizeof v); }
-  std::uint64_t value = 0xcbf29ce484222325ULL;
 };
 
 // Hashes every call, in order, and keeps nothing else.

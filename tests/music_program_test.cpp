@@ -12,19 +12,13 @@
 #include "platform/win32.h"
 #include "shell/music.h"
 #include "tests/support/midi_builder.h"
+#include "tests/support/threads.h"
 
 namespace {
 
 using midi_builder::Track;
 
-std::size_t Threads() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator("/proc/self/task")) {
-    ++count;
-  }
-  return count;
-}
+using test_support::Threads;
 
 bool Sounds(const headless::AudioCapture& audio) {
   for (const float sample : audio.samples) {

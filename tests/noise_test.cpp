@@ -102,7 +102,7 @@ TEST_F(NoiseTest, BackgroundBrightensDownwardsAndIsGreenOnly) {
 
   auto rowMean = [&](int y) {
     int sum = 0;
-    for (int x = 0; x < 320; ++x) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       sum += effect->background[y * 320 + x];
     }
     return sum / 320.0;
@@ -113,8 +113,8 @@ TEST_F(NoiseTest, BackgroundBrightensDownwardsAndIsGreenOnly) {
 
   std::memset(display.frame, 0x55, sizeof display.frame);
   effect->DrawBackground(&display);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       const unsigned char* pixel = display.frame[y][x];
       ASSERT_EQ(pixel[0], 0);
       ASSERT_EQ(pixel[1], 2 * effect->background[y * 320 + x]);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
 #include "platform/hosts/headless/headless_host.h"
@@ -81,21 +82,22 @@ TEST_F(RenderToolTest, BlobFramesFollowTheTickAndTheScreenIsTheirDither) {
   for (std::uint32_t k = 0; k < 3; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "%04u", k);
-    const auto rgb = ReadNetpbm(out / ("frame-" + std::string(name) + ".ppm"), "P6", 320, 200);
+    const auto rgb =
+        ReadNetpbm(out / ("frame-" + std::string(name) + ".ppm"), "P6", kFrameWidth, kFrameHeight);
     const auto indices = ReadNetpbm(out / ("screen-" + std::string(name) + ".pgm"), "P5", 640, 400);
-    ASSERT_EQ(rgb.size(), 320u * 200 * 3);
+    ASSERT_EQ(rgb.size(), std::size_t{kFrameWidth} * kFrameHeight * 3);
     ASSERT_EQ(indices.size(), 640u * 400);
     EXPECT_TRUE(fs::exists(out / ("screen-" + std::string(name) + ".png")));
 
     // Frame k reads tick + 10k for its animation.
     auto expected = std::make_unique<CDisplayTwo>();
     expected->Create();
-    effect->DrawFrame(expected.get(), (tick + 10 * k) / 19);
+    effect->DrawFrame(expected.get(), (tick + kFrameInterval * k) / 19);
     auto fromFile = std::make_unique<CDisplayTwo>();
     fromFile->Create();
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const unsigned char* pixel = &rgb[3 * (320 * y + x)];
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const unsigned char* pixel = &rgb[3 * (kFrameWidth * y + x)];
         ASSERT_EQ(pixel[0], expected->frame[y][x][2]) << k << ": " << x << "," << y;
         ASSERT_EQ(pixel[1], expected->frame[y][x][1]) << k << ": " << x << "," << y;
         ASSERT_EQ(pixel[2], expected->frame[y][x][0]) << k << ": " << x << "," << y;
@@ -118,8 +120,8 @@ TEST_F(RenderToolTest, EveryEffectRendersAndMoves) {
         Run(std::string(effect) + " --out " + folder.string() + " --tick 5000 --frames 20").status,
         0)
         << effect;
-    const auto first = ReadNetpbm(folder / "frame-0000.ppm", "P6", 320, 200);
-    const auto last = ReadNetpbm(folder / "frame-0019.ppm", "P6", 320, 200);
+    const auto first = ReadNetpbm(folder / "frame-0000.ppm", "P6", kFrameWidth, kFrameHeight);
+    const auto last = ReadNetpbm(folder / "frame-0019.ppm", "P6", kFrameWidth, kFrameHeight);
     EXPECT_NE(first, last) << effect;
     EXPECT_NE(std::count(first.begin(), first.end(), 0), static_cast<long>(first.size()))
         << effect << " is black";
@@ -175,7 +177,7 @@ std::array<int, 3> ExpectOnlyWholeFiles(const fs::path& folder, bool allowUnfini
     const std::string iend = "IEND";
     if (name.starts_with("frame-") && name.ends_with(".ppm")) {
       ++counts[0];
-      EXPECT_EQ(bytes.size(), 15u + 320 * 200 * 3) << name;
+      EXPECT_EQ(bytes.size(), 15u + std::size_t{kFrameWidth} * kFrameHeight * 3) << name;
     } else if (name.starts_with("screen-") && name.ends_with(".pgm")) {
       ++counts[1];
       EXPECT_EQ(bytes.size(), 15u + 640 * 400) << name;

@@ -8,17 +8,11 @@
 #include <thread>
 
 #include "platform/hosts/host.h"
+#include "tests/support/threads.h"
 
 namespace {
 
-std::size_t Threads() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator("/proc/self/task")) {
-    ++count;
-  }
-  return count;
-}
+using test_support::Threads;
 
 struct Counter {
   std::atomic<long> frames = 0;

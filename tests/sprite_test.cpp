@@ -118,8 +118,8 @@ TEST_P(SpriteTest, DrawsTheClippedFrameAndLeavesKeyedPixels) {
   EXPECT_EQ(display->outOfRange, 0);
   const int frameWidth = c.frameCount > 0 ? c.imageWidth / c.frameCount : 0;
   int keyed = 0;
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       const RecordedPixel& pixel = display->At(x, y);
       const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
       if (!inside) {

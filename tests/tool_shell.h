@@ -4,13 +4,15 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/formats/whole_file.h"
 
 namespace tool_shell {
 
@@ -32,10 +34,11 @@ inline Result Shell(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// The whole file, or nothing when it is missing or not a regular file.
 inline std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(stream)),
-                                    std::istreambuf_iterator<char>());
+  constexpr std::uint64_t kLargestOutput = std::uint64_t{1} << 30;
+  return platform::ReadWholeFile(path.c_str(), kLargestOutput)
+      .value_or(std::vector<unsigned char>{});
 }
 
 // The names in a folder, hidden ones included.

@@ -192,8 +192,8 @@ TEST_F(TorusEffectTest, ProgramDisplayDrawsWhatThePlainPathDraws) {
     for (const PixelWrite& p : plain.writes) {
       last[static_cast<std::size_t>(p.y * 320 + p.x)] = p;
     }
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
         const unsigned char* got = tuned->frame[y][x];
         const PixelWrite& want = last[static_cast<std::size_t>(y * 320 + x)];
         ASSERT_TRUE(got[0] == want.b && got[1] == want.g && got[2] == want.r)

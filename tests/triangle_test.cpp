@@ -172,13 +172,13 @@ TEST_F(TriangleTest, ProgramDisplayEndsAsThePlainFill) {
     FillTriangle(tuned.get(), x1, y1, x2, y2, x3, y3, r, g, b);
     FillTriangle(&plain, x1, y1, x2, y2, x3, y3, r, g, b);
   }
-  std::array<std::array<std::array<unsigned char, 3>, 320>, 200> expected{};
+  std::array<std::array<std::array<unsigned char, 3>, kFrameWidth>, kFrameHeight> expected{};
   for (const PixelWrite& p : plain.writes) {
     ASSERT_TRUE(p.x >= 0 && p.x < 320 && p.y >= 0 && p.y < 200);
     expected[static_cast<std::size_t>(p.y)][static_cast<std::size_t>(p.x)] = {p.b, p.g, p.r};
   }
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       const unsigned char* got = tuned->frame[y][x];
       const auto& want = expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
       ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2])

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numbers>
+#include <random>
+#include <string>
 
 #include "effects/tunnel_effect.h"
 #include "platform/hosts/headless/headless_host.h"
@@ -9,6 +17,7 @@
 #include "shell/random.h"
 #include "shell/window.h"
 #include "tests/support/empty_directory.h"
+#include "tests/support/frame_oracle.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/test_picture.h"
 
@@ -160,6 +169,101 @@ TEST_F(TunnelEffectTest, RunStartsTheTimeFromTheReadingBeforeTheStart) {
   EXPECT_TRUE(effect->Run(&window, display.get(), 0));
   ASSERT_EQ(display->presented.size(), 2U);
   EXPECT_TRUE(display->presented[0][0].Is(255, 255, 150));
+}
+
+}  // namespace
+
+namespace {
+
+std::array<unsigned char, 3> PlainRamp(int value) {
+  const auto byte = [](int v) { return static_cast<unsigned char>(v); };
+  if (value < 64) {
+    return {byte(4 * value), byte(2 * value), 0};
+  }
+  if (value < 128) {
+    return {255, byte(value + 128), byte(value / 2)};
+  }
+  if (value < 192) {
+    return {255, 255, byte(value)};
+  }
+  return {255, 255, byte(value / 4 + 191)};
+}
+
+// The tube as the plain loop draws it, distance and angle worked out for each pixel from the
+// formulas rather than read from the effect's tables, then the picture over it with white left out.
+FrameOracle PlainTunnelFrame(const PlasmaTexture& texture, double t, const CBMPImage& picture,
+                             int left, int top) {
+  FrameOracle oracle;
+  const auto offset = static_cast<std::int32_t>(51.2 * t);
+  for (int x = 0; x < kFrameWidth; ++x) {
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const double dx = x - (kFrameWidth - 1) * 0.5;
+      const double dy = y - (kFrameHeight - 1) * 0.5;
+      const auto distance = static_cast<std::int32_t>(8192.0 / std::sqrt(dx * dx + dy * dy)) % 256;
+      const auto angle = static_cast<std::int32_t>(std::atan2(dy, dx) * 128.0 / std::numbers::pi);
+      const int u = std::abs(angle + offset) % 256;
+      const int v = (distance + offset) % 256;
+      const auto c = PlainRamp(texture[v * 256 + u]);
+      oracle.PutPixel(x, y, c[0], c[1], c[2]);
+    }
+  }
+  for (int y = std::max(top, 0); y < std::min(top + picture.height, kFrameHeight); ++y) {
+    for (int x = std::max(left, 0); x < std::min(left + picture.width, kFrameWidth); ++x) {
+      const unsigned char* p = &picture.rows[y - top][3 * (x - left)];
+      if (p[0] != 255 || p[1] != 255 || p[2] != 255) {
+        oracle.PutPixel(x, y, p[2], p[1], p[0]);
+      }
+    }
+  }
+  return oracle;
+}
+
+// A random texture and a picture that is half white, at offsets below and above the point where
+// the angle sums stop being negative, with the picture entering, crossing and leaving the frame.
+TEST(TunnelOracleTest, TunedPathsDrawWhatThePlainLoopDraws) {
+  platform::Reset();
+  headless::Reset();
+  std::mt19937 random(20261222);
+  auto effect = std::make_unique<CTunnelEffect>();
+  auto tables = std::make_unique<CDisplayTwo>();
+  effect->BuildTables(tables.get());
+  for (unsigned char& texel : effect->texture) {
+    texel = static_cast<unsigned char>(random() & 0xFF);
+  }
+  TestPicture picture(kFrameWidth - 20, 300);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (random() % 2 == 0) {
+        picture.Set(x, y, 255, 255, 255);
+      } else {
+        picture.Set(x, y, static_cast<unsigned char>(random() % 2 == 0 ? 254 : random() & 0xFF),
+                    static_cast<unsigned char>(random() & 0xFF), 255);
+      }
+    }
+  }
+  effect->spriteImage = picture.Image();
+  effect->sprite = std::make_unique<CSprite>();
+  struct Case {
+    double t;
+    int x;
+    int y;
+  };
+  for (const Case c : {Case{0.0, 0, 200}, Case{0.01, 0, 199}, Case{1.0, 30, 150},
+                       Case{2.47, -7, 20}, Case{2.49, 0, -100}, Case{3.0, 100, -299},
+                       Case{1000.0, -30, 0}, Case{86400.37, 25, -300}}) {
+    effect->sprite->x = c.x;
+    effect->sprite->y = c.y;
+    const FrameOracle oracle =
+        PlainTunnelFrame(effect->texture, c.t, *effect->spriteImage, c.x, c.y);
+    auto tuned = std::make_unique<CDisplayTwo>();
+    auto recording = std::make_unique<RecordingDisplay>();
+    effect->DrawFrame(tuned.get(), c.t);
+    effect->DrawFrame(recording.get(), c.t);
+    const std::string context = "t " + std::to_string(c.t) + " picture at (" + std::to_string(c.x) +
+                                ", " + std::to_string(c.y) + ")";
+    ASSERT_TRUE(SameFrame(oracle, *tuned, context));
+    ASSERT_TRUE(SameFrame(oracle, *recording, context));
+  }
 }
 
 }  // namespace

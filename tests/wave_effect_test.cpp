@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "effects/wave_effect.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "tests/support/empty_directory.h"
+#include "tests/support/frame_oracle.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/test_picture.h"
 
@@ -30,7 +35,7 @@ class WaveEffectTest : public ::testing::Test {
   };
   std::vector<Run> Column(int x) const {
     std::vector<Run> runs;
-    for (int y = 0; y < 200; ++y) {
+    for (int y = 0; y < kFrameHeight; ++y) {
       const RecordedPixel& p = display->At(x, y);
       if (!runs.empty() && runs.back().last == y - 1 &&
           p.Is(runs.back().r, runs.back().g, runs.back().b)) {
@@ -79,8 +84,8 @@ TEST_F(WaveEffectTest, FrameClearsEveryPixelBeforeTheFaces) {
   display->ForgetWrites();
   effect.DrawFrame(display.get(), 1000);
   EXPECT_EQ(display->outOfRange, 0);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       ASSERT_GE(display->At(x, y).writes, 1) << x << ", " << y;
       ASSERT_FALSE(display->At(x, y).Is(50, 50, 50)) << x << ", " << y;
     }
@@ -167,8 +172,8 @@ TEST_F(WaveEffectTest, StencilThatLetsNothingThroughLeavesTheFrameBlack) {
     display->ForgetWrites();
     effect.DrawSpan(display.get(), 0, 10, 60, 255, 255, 255);
     effect.DrawFrame(display.get(), 300);
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
         ASSERT_TRUE(display->At(x, y).Is(0, 0, 0)) << x << ", " << y;
         ASSERT_EQ(display->At(x, y).writes, 1) << x << ", " << y;  // the clear alone
       }
@@ -182,7 +187,7 @@ TEST_F(WaveEffectTest, NarrowStencilPaintsOnlyTheColumnsItHas) {
   effect.DrawFrame(display.get(), 0);
   EXPECT_TRUE(display->At(99, 150).Is(158, 0, 0));
   for (int x = 100; x < 320; ++x) {
-    for (int y = 0; y < 200; ++y) {
+    for (int y = 0; y < kFrameHeight; ++y) {
       ASSERT_TRUE(display->At(x, y).Is(0, 0, 0)) << x << ", " << y;
     }
   }
@@ -195,6 +200,87 @@ TEST_F(WaveEffectTest, MissingStencilFileGivesBlackFrames) {
   effect.DrawFrame(display.get(), 0);
   EXPECT_TRUE(display->At(0, 150).Is(0, 0, 0));
   EXPECT_TRUE(display->At(0, 50).Is(0, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The bar as the plain loop draws it: four corners per column from the sine, each facing face
+// stepped through the stencil's rows with an error accumulator.
+FrameOracle PlainWaveFrame(const CBMPImage& stencil, std::uint32_t tick19) {
+  FrameOracle oracle;  // cleared to black
+  const double t = tick19;
+  const double step = 0.7 * std::sin(t * 3.1415 / 180.0);
+  double f = 0;
+  const int n = stencil.height;
+  for (int x = 0; x < kFrameWidth; ++x) {
+    std::array<int, 5> h{};
+    for (int k = 0; k < 4; ++k) {
+      h[k] =
+          static_cast<int>(80.0 * std::sin((t + 90.0 * k + f) * 3.1415 / 180.0) + kFrameHeight / 2);
+    }
+    h[4] = h[0];
+    for (int k = 0; k < 4; ++k) {
+      if (h[k] >= h[k + 1]) {
+        continue;
+      }
+      const int length = h[k + 1] - h[k];
+      const auto value = static_cast<unsigned char>(2 * length);
+      const std::array<std::array<unsigned char, 3>, 4> colours = {
+          {{value, 0, 0}, {0, value, 0}, {0, 0, value}, {value, 0, value}}};
+      const auto& colour = colours[static_cast<std::size_t>(k)];
+      int acc = 0;
+      int row = 0;
+      for (int i = 0; i < n; ++i) {
+        acc += length;
+        while (acc >= n) {
+          if (x < stencil.width && stencil.rows[i][3 * x + 2] == 0) {
+            oracle.PutPixel(x, h[k] + row, colour[0], colour[1], colour[2]);
+          }
+          ++row;
+          acc -= n;
+        }
+      }
+    }
+    f += step;
+  }
+  return oracle;
+}
+
+// Random stencils of several heights (shorter, as tall as and taller than the faces, and one
+// narrower than the frame), at steps all round the drift's swing.
+TEST(WaveOracleTest, TunedPathsDrawWhatThePlainLoopDraws) {
+  platform::Reset();
+  headless::Reset();
+  std::mt19937 random(20261222);
+  struct Shape {
+    int width;
+    int height;
+  };
+  for (const Shape shape : {Shape{kFrameWidth, 48}, Shape{kFrameWidth, 1}, Shape{kFrameWidth, 7},
+                            Shape{kFrameWidth, 114}, Shape{kFrameWidth, 250}, Shape{200, 48}}) {
+    TestPicture stencil(shape.width, shape.height);
+    for (int y = 0; y < shape.height; ++y) {
+      for (int x = 0; x < shape.width; ++x) {
+        stencil.Set(x, y, random() % 2 == 0 ? 0 : static_cast<unsigned char>(1 + random() % 255), 0,
+                    0);
+      }
+    }
+    CWaveEffect effect;
+    effect.maskImage = stencil.Image();
+    for (const std::uint32_t t : {0U, 45U, 90U, 200U, 271U, 359U, 1234567U, 0xFFFFFFFFU / 19}) {
+      const FrameOracle oracle = PlainWaveFrame(*effect.maskImage, t);
+      auto tuned = std::make_unique<CDisplayTwo>();
+      auto recording = std::make_unique<RecordingDisplay>();
+      effect.DrawFrame(tuned.get(), t);
+      effect.DrawFrame(recording.get(), t);
+      const std::string context = "stencil " + std::to_string(shape.width) + "x" +
+                                  std::to_string(shape.height) + " t " + std::to_string(t);
+      ASSERT_TRUE(SameFrame(oracle, *tuned, context));
+      ASSERT_TRUE(SameFrame(oracle, *recording, context));
+    }
+  }
 }
 
 }  // namespace

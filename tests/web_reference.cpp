@@ -13,20 +13,20 @@
 #include "platform/testing.h"
 #include "platform/win32.h"
 #include "shell/random.h"
+#include "tests/support/fnv1a.h"
 
 namespace {
 
 std::uint32_t PictureHash(const headless::Frame& frame) {
-  std::uint32_t hash = 0x811c9dc5U;
-  const auto mix = [&hash](std::uint32_t byte) { hash = (hash ^ byte) * 0x01000193U; };
+  test_support::Fnv1a32 hash;
   for (const std::uint8_t index : frame.indices) {
     const std::uint32_t rgb = frame.palette[index];
-    mix(rgb >> 16 & 0xFF);
-    mix(rgb >> 8 & 0xFF);
-    mix(rgb & 0xFF);
-    mix(0xFF);
+    hash.Add(static_cast<std::uint8_t>(rgb >> 16));
+    hash.Add(static_cast<std::uint8_t>(rgb >> 8));
+    hash.Add(static_cast<std::uint8_t>(rgb));
+    hash.Add(0xFF);
   }
-  return hash;
+  return hash.value;
 }
 
 }  // namespace

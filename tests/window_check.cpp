@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/display.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
 #include "effects/bump_effect.h"
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr int kExitUsage = 2;
-constexpr int kFrameInterval = 10;
 constexpr int kEffectSeconds = 17;
 
 int Usage() {

@@ -35,8 +35,11 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
-constexpr int kWidth = 640;
-constexpr int kHeight = 400;
+// The window's size: two pixels each way for every pixel of the frame.
+constexpr int kWidth = 2 * kFrameWidth;
+constexpr int kHeight = 2 * kFrameHeight;
+// One video frame for every frame interval.
+constexpr int kVideoRate = 1000 / static_cast<int>(kFrameInterval);
 
 struct Options {
   fs::path out;
@@ -95,7 +98,7 @@ class Progress {
     const int filled = static_cast<int>(kBarWidth * std::min(1.0, double(frames) / total_));
     std::fprintf(stderr, "\r[%s%s] %5.1f / %.1f s  %4.0f frames/s  %3.0f s left ",
                  std::string(filled, '#').c_str(), std::string(kBarWidth - filled, '-').c_str(),
-                 frames / 100.0, total_ / 100.0, rate, left);
+                 frames / double{kVideoRate}, total_ / double{kVideoRate}, rate, left);
   }
   void Done() { std::fputc('\n', stderr); }
 
@@ -304,7 +307,7 @@ int Capture(const Options& options) {
                "-f",           "rawvideo",
                "-pix_fmt",     "rgb24",
                "-s",           std::to_string(kWidth) + "x" + std::to_string(kHeight),
-               "-r",           "100",
+               "-r",           std::to_string(kVideoRate),
                "-i",           "-",
                "-c:v",         "libx264rgb",
                "-preset",      "veryfast",
@@ -364,7 +367,8 @@ int Capture(const Options& options) {
       "-f", "f32le", "-ar", std::to_string(audio.Rate()), "-ac", "2", "-i", sound.string(), "-c:v",
       "copy", "-c:a", "aac", "-b:a", "192k",
       // Exactly as long as the video.
-      "-t", std::to_string(frames.Emitted() / 100.0), "-movflags", "+faststart", muxed.string()};
+      "-t", std::to_string(frames.Emitted() / double{kVideoRate}), "-movflags", "+faststart",
+      muxed.string()};
   tools::ChildProcess muxer(ffmpeg, muxing, log.string());
   Watch(muxer);
   const bool muxedWell = Finish(muxer);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "display/display_dispatch.h"
+#include "effects/pi.h"
 #include "shell/run_protocol.h"
 
 namespace {
@@ -25,10 +26,9 @@ constexpr float kFar = 500.0F;
 TorusPose PoseAt(std::int32_t phase) {
   // Divisions in double: integer ones would freeze the angles between whole steps.
   const double p = phase;
-  const double pi = 3.1415;
-  return TorusPose{static_cast<float>(std::cos(p / 2234117) * pi + p / 1124548),
-                   static_cast<float>(std::cos(p / 2614789) * pi + p / 1345179),
-                   static_cast<float>(std::cos(p / 2421376) * pi + p / 1515713),
+  return TorusPose{static_cast<float>(std::cos(p / 2234117) * kPi + p / 1124548),
+                   static_cast<float>(std::cos(p / 2614789) * kPi + p / 1345179),
+                   static_cast<float>(std::cos(p / 2421376) * kPi + p / 1515713),
                    static_cast<float>(std::cos(p / 1266398) * 48),
                    static_cast<float>(std::sin(p / 1424781) * 48),
                    static_cast<float>(std::sin(p / 1912378) * 80)};

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "display/display_dispatch.h"
+#include "effects/pi.h"
 #include "effects/torus/torus_effect.h"
 #include "effects/torus/triangle.h"
 
 namespace {
 
-constexpr double kPi = 3.1415;
 constexpr double kMainRadius = 64;
 constexpr double kTubeRadius = 24;
 

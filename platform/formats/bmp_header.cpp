@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 #include "platform/dib_section.h"
+#include "platform/formats/byte_order.h"
+#include "platform/formats/whole_file.h"
 #include "platform/win32.h"
 
 namespace platform {
@@ -31,12 +29,11 @@ constexpr std::uint32_t kAlphaBitFields = 6;
 
 // Little-endian fields; the caller has checked that the bytes are there.
 std::uint16_t U16(Bytes bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+  return LoadLe16(bytes.data() + offset);
 }
 
 std::uint32_t U32(Bytes bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(U16(bytes, offset)) |
-         (static_cast<std::uint32_t>(U16(bytes, offset + 2)) << 16);
+  return LoadLe32(bytes.data() + offset);
 }
 
 std::int32_t S32(Bytes bytes, std::size_t offset) {
@@ -184,40 +181,6 @@ bool PixelDataFits(const Header& header, Bytes file) {
               DibSection::StrideFor(header.width, header.bitsPerPixel) * header.height);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The whole file, or nullopt when it is missing, not a regular file, unreadable or larger than
-// limit. The reported size is not trusted: reading stops at the real end or past the limit.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path, std::int64_t limit) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    return std::nullopt;
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-  if (!file) {
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> contents;
-  std::array<std::uint8_t, 1 << 16> chunk;
-  for (;;) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
-    if (static_cast<std::int64_t>(contents.size() + got) > limit) {
-      return std::nullopt;
-    }
-    contents.insert(contents.end(), chunk.begin(),
-                    chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (got < chunk.size()) {
-      break;
-    }
-  }
-  if (std::ferror(file.get()) != 0) {
-    return std::nullopt;
-  }
-  return contents;
-}
-
 }  // namespace
 
 // True when count bytes starting at offset lie inside the file.
@@ -250,7 +213,7 @@ std::optional<std::vector<std::uint8_t>> ReadBmpFileBytes(const char* path) {
   if (path == nullptr) {
     return std::nullopt;
   }
-  return ReadWholeFile(path, kMaxFileBytes);
+  return ReadWholeFile(path, static_cast<std::uint64_t>(kMaxFileBytes));
 }
 
 bool BmpFileIsWhole(const char* path) {

@@ -11,12 +11,13 @@
 #include <span>
 #include <vector>
 
+#include "platform/dib_section.h"
+
 namespace platform {
 
 using BmpBytes = std::span<const std::uint8_t>;
 
 constexpr std::int64_t kMaxDimension = std::int64_t{1} << 15;
-constexpr std::int64_t kMaxSectionBytes = std::int64_t{256} << 20;
 // The largest section plus headers, colour table and run-length data a little longer than the
 // pixels it codes.
 constexpr std::int64_t kMaxFileBytes = kMaxSectionBytes / 8 * 9 + (std::int64_t{1} << 16);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/formats/bmp_header.h"
+#include "platform/formats/byte_order.h"
 #include "platform/win32.h"
 
 namespace platform {
@@ -54,8 +55,7 @@ Palette ReadPalette(const Header& header, Bytes file) {
   count = std::min(count, room);
   for (std::int64_t i = 0; i < count; ++i) {
     const auto at = static_cast<std::size_t>(header.paletteOffset + i * header.paletteEntrySize);
-    palette[static_cast<std::size_t>(i)] =
-        (std::uint32_t{file[at + 2]} << 16) | (std::uint32_t{file[at + 1]} << 8) | file[at];
+    palette[static_cast<std::size_t>(i)] = LoadLe24(file.data() + at);
   }
   return palette;
 }

@@ -1,9 +1,10 @@
 #include "platform/formats/midi_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "platform/formats/byte_order.h"
+#include "platform/formats/whole_file.h"
 
 namespace platform {
 namespace {
@@ -30,20 +31,6 @@ struct Reading {
 
 bool HasId(std::span<const std::uint8_t> data, std::size_t at, const char* id) {
   return data.size() >= 4 && at <= data.size() - 4 && std::memcmp(data.data() + at, id, 4) == 0;
-}
-
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-std::uint32_t LittleEndian32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[2]) << 16 |
-         static_cast<std::uint32_t>(p[1]) << 8 | p[0];
-}
-
-std::uint16_t BigEndian16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
 // One track chunk's bytes, read from the front; every read is checked against the chunk's end.
@@ -138,9 +125,7 @@ void ReadTrack(std::span<const std::uint8_t> bytes, Reading& reading) {
         break;
       }
       if (type == 0x51 && *length >= 3) {
-        const std::uint8_t* p = track.Here();
-        const std::uint32_t tempo =
-            static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+        const std::uint32_t tempo = LoadBe24(track.Here());
         if (tempo != 0) {
           reading.tempos.push_back(TempoChange{tick, tempo});
         }
@@ -243,10 +228,10 @@ std::optional<std::span<const std::uint8_t>> Unwrap(std::span<const std::uint8_t
     return std::nullopt;
   }
   const std::uint64_t riffEnd =
-      std::min<std::uint64_t>(file.size(), std::uint64_t{8} + LittleEndian32(file.data() + 4));
+      std::min<std::uint64_t>(file.size(), std::uint64_t{8} + LoadLe32(file.data() + 4));
   std::uint64_t at = 12;
   while (at + 8 <= riffEnd) {
-    const std::uint64_t size = LittleEndian32(file.data() + at + 4);
+    const std::uint64_t size = LoadLe32(file.data() + at + 4);
     const std::uint64_t start = at + 8;
     if (HasId(file, static_cast<std::size_t>(at), "data")) {
       const std::uint64_t end = std::min(start + size, riffEnd);
@@ -268,13 +253,13 @@ std::optional<MidiFile> ReadMidi(std::span<const std::uint8_t> file) {
   if (data.size() < 14 || !HasId(data, 0, "MThd")) {
     return std::nullopt;
   }
-  const std::uint32_t headerLength = BigEndian32(data.data() + 4);
+  const std::uint32_t headerLength = LoadBe32(data.data() + 4);
   if (headerLength < 6 || headerLength > data.size() - 8) {
     return std::nullopt;
   }
-  const std::uint16_t format = BigEndian16(data.data() + 8);
-  const std::uint16_t trackCount = BigEndian16(data.data() + 10);
-  const std::uint16_t division = BigEndian16(data.data() + 12);
+  const std::uint16_t format = LoadBe16(data.data() + 8);
+  const std::uint16_t trackCount = LoadBe16(data.data() + 10);
+  const std::uint16_t division = LoadBe16(data.data() + 12);
   if (format > 1 || trackCount == 0 || !ValidDivision(division)) {
     return std::nullopt;
   }
@@ -284,7 +269,7 @@ std::optional<MidiFile> ReadMidi(std::span<const std::uint8_t> file) {
   std::size_t at = 8 + static_cast<std::size_t>(headerLength);
   while (tracks < trackCount && data.size() - at >= 8) {
     const std::uint64_t start = at + 8;
-    std::uint64_t end = start + BigEndian32(data.data() + at + 4);
+    std::uint64_t end = start + LoadBe32(data.data() + at + 4);
     if (end > data.size()) {
       end = data.size();
       reading.damaged = true;
@@ -330,23 +315,11 @@ std::optional<MidiFile> ReadMidi(std::span<const std::uint8_t> file) {
 }
 
 std::optional<MidiFile> ReadMidiFile(const char* path) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path, "rb"), &std::fclose);
-  if (!file) {
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path, maxMidiFileBytes);
+  if (!bytes) {
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.insert(bytes.end(), buffer, buffer + got);
-    if (bytes.size() > maxMidiFileBytes || std::ferror(file.get())) {
-      return std::nullopt;
-    }
-    if (got < sizeof buffer) {
-      break;
-    }
-  }
-  return ReadMidi(bytes);
+  return ReadMidi(*bytes);
 }
 
 }  // namespace platform

@@ -3,21 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 
 #include "image/bmp_image.h"
+#include "platform/formats/byte_order.h"
+#include "platform/formats/whole_file.h"
 
 namespace asset_files {
 namespace {
 
 std::uint32_t Le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
+  return platform::LoadLe16(b.data() + at);
 }
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return Le16(b, at) | (Le16(b, at + 2) << 16);
+  return platform::LoadLe32(b.data() + at);
 }
 
 // Reads big-endian and variable-length values from a byte range, refusing to read past it.
@@ -85,8 +86,9 @@ struct RawEvent {
 }  // namespace
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  constexpr std::uint64_t kLargestDataFile = std::uint64_t{64} << 20;
+  return platform::ReadWholeFile(path.c_str(), kLargestDataFile)
+      .value_or(std::vector<std::uint8_t>{});
 }
 
 std::optional<BmpHeader> ReadBmpHeader(const std::vector<std::uint8_t>& file) {

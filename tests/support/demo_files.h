@@ -89,7 +89,7 @@ inline Bytes WrongDepth(const std::string& name) {
   file.bitsPerPixel = 32;
   for (int y = size.height - 1; y >= 0; --y) {
     for (int x = 0; x < size.width; ++x) {
-      bmp_fixture::Put32(file.pixels, Colour(name, x, y));
+      platform::AppendLe32(file.pixels, Colour(name, x, y));
     }
   }
   return file.Build();

@@ -17,6 +17,8 @@
 #include "shell/music.h"
 #include "shell/random.h"
 #include "shell/window.h"
+#include "tests/support/fnv1a.h"
+#include "tests/support/threads.h"
 
 namespace demo_run {
 
@@ -51,21 +53,10 @@ struct Result {
   std::size_t threadsAfter = 0;
 };
 
-inline std::size_t Threads() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator("/proc/self/task")) {
-    ++count;
-  }
-  return count;
-}
-
 inline std::uint64_t Hash(const std::vector<std::uint8_t>& indices) {
-  std::uint64_t hash = 1469598103934665603u;
-  for (const std::uint8_t index : indices) {
-    hash = (hash ^ index) * 1099511628211u;
-  }
-  return hash;
+  test_support::Fnv1a64 hash;
+  hash.Add(indices.data(), indices.size());
+  return hash.value;
 }
 
 inline std::size_t Loaded(const std::unique_ptr<CBMPImage>& image) {
@@ -119,7 +110,7 @@ inline Result Run(const Options& options) {
   OverrideRandomSeed(1);
 
   Result result;
-  result.threadsBefore = Threads();
+  result.threadsBefore = test_support::Threads();
   headless::OnPresent([&](const headless::Frame& frame) {
     Present present;
     present.tick = frame.tick;
@@ -154,7 +145,7 @@ inline Result Run(const Options& options) {
   result.imagesLoaded = ImagesLoaded();
   result.musicOpen = musicDevice != 0;
   result.audioOpen = headless::AudioOpen();
-  result.threadsAfter = Threads();
+  result.threadsAfter = test_support::Threads();
   return result;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/formats/byte_order.h"
+
 namespace midi_builder {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -25,9 +27,7 @@ inline Bytes Quantity(std::uint32_t value) {
 
 inline Bytes BigEndian(std::uint32_t value, int bytes) {
   Bytes out;
-  for (int i = bytes - 1; i >= 0; --i) {
-    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
+  platform::AppendBe(out, value, bytes);
   return out;
 }
 

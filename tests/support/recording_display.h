@@ -32,7 +32,7 @@ class RecordingDisplay : public CDisplay {
   }
 
   void Update(HWND /*window*/) override {
-    presented.emplace_back(&pixels[0][0], &pixels[0][0] + 320 * 200);
+    presented.emplace_back(&pixels[0][0], &pixels[0][0] + kFrameWidth * kFrameHeight);
   }
 
   // Forgets the write counts, keeping the colours.
@@ -46,7 +46,7 @@ class RecordingDisplay : public CDisplay {
 
   const RecordedPixel& At(int x, int y) const { return pixels[y][x]; }
 
-  RecordedPixel pixels[200][320];
+  RecordedPixel pixels[kFrameHeight][kFrameWidth];
   int outOfRange = 0;
   // The whole frame at every Update, top row first.
   std::vector<std::vector<RecordedPixel>> presented;

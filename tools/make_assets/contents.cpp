@@ -1,4 +1,5 @@
 #include "tools/make_assets/contents.h"
+#include "display/display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 namespace assets {
 namespace {
 
-constexpr int kWidth = 320;
+constexpr int kWidth = kFrameWidth;
 constexpr int kHeight = 1650;
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kInk{22, 14, 40};  // outlines: dark enough to read over the brightest flames

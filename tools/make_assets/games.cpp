@@ -1,4 +1,5 @@
 #include "tools/make_assets/games.h"
+#include "display/display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 namespace assets {
 namespace {
 
-constexpr int kWidth = 320;
+constexpr int kWidth = kFrameWidth;
 constexpr int kHeight = 100;
 // Nothing thinner than this survives, so no shape breaks up when a face squeezes it.
 constexpr int kMinimumWidth = 4;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/formats/byte_order.h"
+
 namespace assets {
 namespace {
 
@@ -17,12 +19,6 @@ void PutVariable(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
   }
   out.push_back(groups[0]);
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
 }
 
 std::uint8_t Data(int value) {
@@ -117,7 +113,7 @@ std::vector<std::uint8_t> MidiTrack::Encode() const {
   body.insert(body.end(), {0xFF, 0x2F, 0x00});
 
   std::vector<std::uint8_t> chunk{'M', 'T', 'r', 'k'};
-  Put32(chunk, static_cast<std::uint32_t>(body.size()));
+  platform::AppendBe32(chunk, static_cast<std::uint32_t>(body.size()));
   chunk.insert(chunk.end(), body.begin(), body.end());
   return chunk;
 }
@@ -125,10 +121,8 @@ std::vector<std::uint8_t> MidiTrack::Encode() const {
 std::vector<std::uint8_t> EncodeMidiFile(const std::vector<MidiTrack>& tracks,
                                          int ticksPerQuarter) {
   std::vector<std::uint8_t> out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-  out.push_back(static_cast<std::uint8_t>(tracks.size() >> 8));
-  out.push_back(static_cast<std::uint8_t>(tracks.size()));
-  out.push_back(static_cast<std::uint8_t>(ticksPerQuarter >> 8));
-  out.push_back(static_cast<std::uint8_t>(ticksPerQuarter));
+  platform::AppendBe16(out, static_cast<std::uint32_t>(tracks.size()));
+  platform::AppendBe16(out, static_cast<std::uint32_t>(ticksPerQuarter));
   for (const MidiTrack& track : tracks) {
     const std::vector<std::uint8_t> chunk = track.Encode();
     out.insert(out.end(), chunk.begin(), chunk.end());

@@ -2,13 +2,14 @@
 // colour picture, so every bevel in one is a colour edge in the other.
 #pragma once
 
+#include "display/display.h"
 #include "tools/make_assets/font.h"
 #include "tools/make_assets/raster.h"
 
 namespace assets {
 
-constexpr int kReliefWidth = 320;
-constexpr int kReliefHeight = 200;
+constexpr int kReliefWidth = kFrameWidth;
+constexpr int kReliefHeight = kFrameHeight;
 
 struct Relief {
   Field height{kReliefWidth, kReliefHeight};  // 0 to 255

@@ -10,10 +10,13 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/formats/midi_file.h"
+#include "platform/formats/whole_file.h"
 #include "tools/soundfont_subset/soundfont.h"
 #include "tools/soundfont_subset/soundfont_writer.h"
 #include "tools/soundfont_subset/subset_choice.h"
@@ -31,22 +34,24 @@ int Fail(const std::string& message) {
 }
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::error_code code;
-  if (!std::filesystem::is_regular_file(path, code)) {
-    error = "not a readable file";
+  platform::WholeFileFailure why{};
+  std::optional<std::vector<std::uint8_t>> contents =
+      platform::ReadWholeFile(path.c_str(), maxSoundFontBytes, &why);
+  if (!contents) {
+    switch (why) {
+      case platform::WholeFileFailure::kNotRegularFile:
+        error = "not a readable file";
+        break;
+      case platform::WholeFileFailure::kTooLarge:
+        error = "too large for a SoundFont";
+        break;
+      case platform::WholeFileFailure::kUnreadable:
+        error = "cannot be read";
+        break;
+    }
     return false;
   }
-  const std::uintmax_t size = std::filesystem::file_size(path, code);
-  if (code || size > maxSoundFontBytes || size > SIZE_MAX) {
-    error = code ? code.message() : "too large for a SoundFont";
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(size));
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    error = "cannot be read";
-    return false;
-  }
+  bytes = std::move(*contents);
   return true;
 }
 

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/formats/byte_order.h"
+
 namespace sf2 {
 namespace {
 
-std::uint16_t Word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t DoubleWord(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+constexpr auto Word = platform::LoadLe16;
+constexpr auto DoubleWord = platform::LoadLe32;
 
 // A chunk id as it can be shown in a message of one line.
 std::string Printable(const std::array<char, 4>& id) {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/formats/byte_order.h"
+
 namespace sf2 {
 namespace {
 
@@ -15,15 +17,8 @@ constexpr std::string_view subsetNote =
 
 class Output {
  public:
-  void Word(std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-  }
-  void DoubleWord(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      bytes.push_back(static_cast<std::uint8_t>(value >> shift & 0xFF));
-    }
-  }
+  void Word(std::uint16_t value) { platform::AppendLe16(bytes, value); }
+  void DoubleWord(std::uint32_t value) { platform::AppendLe32(bytes, value); }
   void Bytes(const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     bytes.insert(bytes.end(), p, p + size);

@@ -1,0 +1,54 @@
+#include "platform/formats/whole_file.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::nullopt_t Fail(WholeFileFailure* failure, WholeFileFailure reason) {
+  if (failure != nullptr) {
+    *failure = reason;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path, std::uint64_t limit,
+                                                       WholeFileFailure* failure) {
+  std::error_code error;
+  if (path == nullptr || !std::filesystem::is_regular_file(path, error)) {
+    return Fail(failure, WholeFileFailure::kNotRegularFile);
+  }
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file) {
+    return Fail(failure, WholeFileFailure::kUnreadable);
+  }
+  std::vector<std::uint8_t> contents;
+  std::array<std::uint8_t, 1 << 16> chunk;
+  for (;;) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
+    if (static_cast<std::uint64_t>(contents.size()) + got > limit) {
+      return Fail(failure, WholeFileFailure::kTooLarge);
+    }
+    contents.insert(contents.end(), chunk.begin(),
+                    chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    if (got < chunk.size()) {
+      break;
+    }
+  }
+  if (std::ferror(file.get()) != 0) {
+    return Fail(failure, WholeFileFailure::kUnreadable);
+  }
+  return contents;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Reads a whole file into memory for the format readers and the tools. Only regular files are
+// read (a folder, a pipe or a device is refused before it is opened), and the size the file system
+// reports is not trusted: reading stops at the real end, or as soon as the limit is passed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+enum class WholeFileFailure {
+  kNotRegularFile,  // missing, a folder, a pipe, a device...
+  kUnreadable,      // it could not be opened, or reading failed part way
+  kTooLarge,        // longer than the limit
+};
+
+// The file's bytes, or nullopt with the reason in *failure (when given).
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path, std::uint64_t limit,
+                                                       WholeFileFailure* failure = nullptr);
+
+}  // namespace platform
