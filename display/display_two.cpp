@@ -113,14 +113,15 @@ class RowConverter {
 
   // Converts 8 pixels (32 bytes of the frame) into 16 bytes of each surface row.
   void Convert8(const unsigned char* pixel, unsigned char* even, unsigned char* odd) const {
-    const __m128i low = _mm_set1_epi32(0xff);
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16));
-    const __m128i blue = _mm_packs_epi32(_mm_and_si128(first, low), _mm_and_si128(second, low));
-    const __m128i green = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 8), low),
-                                          _mm_and_si128(_mm_srli_epi32(second, 8), low));
-    const __m128i red = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 16), low),
-                                        _mm_and_si128(_mm_srli_epi32(second, 16), low));
+    const __m128i low = _mm_set1_epi16(0xff);
+    // Each pixel is two 16-bit halves, green-blue and unused-red; the shuffles gather the four
+    // green-blue halves of a register in its lower 64 bits and the unused-red ones above them.
+    const __m128i first = Gather(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel)));
+    const __m128i second = Gather(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16)));
+    const __m128i greenBlue = _mm_unpacklo_epi64(first, second);
+    const __m128i blue = _mm_and_si128(greenBlue, low);
+    const __m128i green = _mm_srli_epi16(greenBlue, 8);
+    const __m128i red = _mm_and_si128(_mm_unpackhi_epi64(first, second), low);
     const __m128i upperLeft = Indices(blue, green, red, limits_[0]);
     const __m128i upperRight = Indices(blue, green, red, limits_[1]);
     const __m128i lowerLeft = Indices(blue, green, red, limits_[2]);
@@ -133,6 +134,12 @@ class RowConverter {
   }
 
  private:
+  static __m128i Gather(__m128i pixels) {
+    const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 1, 2, 0)),
+                                               _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_shuffle_epi32(halves, _MM_SHUFFLE(3, 1, 2, 0));
+  }
+
   static __m128i Level(__m128i value, __m128i limit) {
     return _mm_mulhi_epu16(_mm_add_epi16(value, limit), _mm_set1_epi16(1280));
   }
