@@ -247,13 +247,15 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
       const std::ptrdiff_t dv = std::ptrdiff_t{r[stride]} - r[-stride];
       brightness[x] = rowOfDu[du][columnOfDv[dv]];
     };
-    // Two pixels a step halve the loop's own instructions.
+    // Four pixels a step, unrolled, leave little of the loop's own instructions.
     int column = 1;
-    for (; column + 1 < w - 1; column += 2, lightRow -= 2) {
-      take(column, lightRow);
-      take(column + 1, lightRow - 1);
+    for (; column + 4 <= w - 1; column += 4, lightRow -= 4) {
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        take(column + k, lightRow - k);
+      }
     }
-    if (column < w - 1) {
+    for (; column < w - 1; ++column, --lightRow) {
       take(column, lightRow);
     }
     unsigned char* out = display->frame[y][0];
