@@ -230,9 +230,11 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
   for (int v = vLow; v <= vHigh; ++v) {
     lightColumnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
   }
+#if defined(__SSE2__)
   // Eight pixels are scaled together while the last of their colour reads stays inside the
   // row's own pixels.
   const int scaledEnd = std::min(w - 1, map->width - 1);
+#endif
   const std::unique_ptr<std::uint16_t[]> lights(new std::uint16_t[static_cast<std::size_t>(w)]);
   for (int y = 1; y < h - 1; ++y) {
     const std::ptrdiff_t offset = (y - 1) * stride;
@@ -258,9 +260,9 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
     for (; column < w - 1; ++column, --lightRow) {
       take(column, lightRow);
     }
-    unsigned char* out = display->frame[y][0];
     int x = 1;
 #if defined(__SSE2__)
+    unsigned char* out = display->frame[y][0];
     for (; x + 8 <= scaledEnd; x += 8) {
       LitScaler::Scale8(colour + 3 * std::ptrdiff_t{x}, lights.get() + x, out + 4 * x);
     }
