@@ -235,14 +235,15 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
   // row's own pixels.
   const int scaledEnd = std::min(w - 1, map->width - 1);
 #endif
-  const std::unique_ptr<std::uint16_t[]> lights(new std::uint16_t[static_cast<std::size_t>(w)]);
+  // A local array: the relief's bytes cannot alias it, so a read of them survives a store here.
+  std::array<std::uint16_t, sizeof display->frame[0] / sizeof display->frame[0][0]> lights;
   for (int y = 1; y < h - 1; ++y) {
     const std::ptrdiff_t offset = (y - 1) * stride;
     const unsigned char* relief = bump->rows[1] + offset + kRed;
     const unsigned char* colour = map->rows[1] + offset;
     const std::ptrdiff_t* columnOfDv = lightColumnOfV.get() + (127 - (y - position.y) - vLow);
     const unsigned char* const* lightRow = lightRowOfU.get() + (127 - (1 - position.x) - uLow);
-    std::uint16_t* brightness = lights.get();
+    std::uint16_t* brightness = lights.data();
     const auto take = [&](int x, const unsigned char* const* rowOfDu) {
       const unsigned char* r = relief + 3 * std::ptrdiff_t{x};
       const std::ptrdiff_t du = std::ptrdiff_t{r[3]} - r[-3];
@@ -264,7 +265,7 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
 #if defined(__SSE2__)
     unsigned char* out = display->frame[y][0];
     for (; x + 8 <= scaledEnd; x += 8) {
-      LitScaler::Scale8(colour + 3 * std::ptrdiff_t{x}, lights.get() + x, out + 4 * x);
+      LitScaler::Scale8(colour + 3 * std::ptrdiff_t{x}, lights.data() + x, out + 4 * x);
     }
 #endif
     for (; x < w - 1; ++x) {
@@ -280,7 +281,12 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
 template <std::ptrdiff_t kFixedStride>
 void DrawLitStrided(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* light,
                     const CBMPImage* map, BumpLight position, std::ptrdiff_t runtimeStride) {
-  DrawLitRows<kFixedStride>(display, bump, light, map, position, runtimeStride);
+  // A row's brightnesses are kept for as many pixels as the frame holds in a row.
+  if (display->width <= static_cast<int>(sizeof display->frame[0] / sizeof display->frame[0][0])) {
+    DrawLitRows<kFixedStride>(display, bump, light, map, position, runtimeStride);
+  } else {
+    DrawLitStrided<kFixedStride, CDisplay>(display, bump, light, map, position, runtimeStride);
+  }
 }
 
 }  // namespace
