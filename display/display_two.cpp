@@ -93,59 +93,69 @@ inline void StoreBlock(const std::uint32_t (&t)[3][256], const unsigned char* pi
 // Eight pixels of a row at a time, each channel in 16-bit lanes. A level is min(v + t, 255) div
 // 51; for every v up to 255 and t up to 48 that equals 5 (v + t + 1) / 256 rounded down (up to
 // v + t = 255 since q div 51 = 5 (q + 1) div 256, beyond it since 5 × 304 < 6 × 256), which is
-// the high half of (v + t + 1) × 1280. The thresholds carry the + 1.
+// the high byte of 5 v + 5 (t + 1): the thresholds carry the + 1 and the factor 5. A left pixel's
+// level is that byte shifted down, a right pixel's the byte left in place, so one lane holds both
+// and the two indices of a surface row are made together.
 class RowConverter {
  public:
-  // Thresholds + 1 of the four surface pixels of a block, in the order upper-left, upper-right,
-  // lower-left, lower-right, for a logical row of the given parity; lanes alternate even and odd
-  // columns.
+  // 5 × (threshold + 1) of the four surface pixels of a block, in the order upper-left,
+  // upper-right, lower-left, lower-right, for a logical row of the given parity; lanes alternate
+  // even and odd columns.
   explicit RowConverter(int yParity) {
     for (int k = 0; k < 4; ++k) {
       alignas(16) std::int16_t lanes[8];
       for (int lane = 0; lane < 8; ++lane) {
         lanes[lane] = static_cast<std::int16_t>(
-            Threshold(2 * (lane & 1) + (k & 1), 2 * yParity + (k >> 1)) + 1);
+            5 * (Threshold(2 * (lane & 1) + (k & 1), 2 * yParity + (k >> 1)) + 1));
       }
       limits_[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
     }
+    five_ = _mm_set1_epi16(5);
     six_ = _mm_set1_epi16(6);
   }
 
   // Converts 8 pixels (32 bytes of the frame) into 16 bytes of each surface row.
   void Convert8(const unsigned char* pixel, unsigned char* even, unsigned char* odd) const {
-    const __m128i low = _mm_set1_epi32(0xff);
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16));
-    const __m128i blue = _mm_packs_epi32(_mm_and_si128(first, low), _mm_and_si128(second, low));
-    const __m128i green = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 8), low),
-                                          _mm_and_si128(_mm_srli_epi32(second, 8), low));
-    const __m128i red = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 16), low),
-                                        _mm_and_si128(_mm_srli_epi32(second, 16), low));
-    const __m128i upperLeft = Indices(blue, green, red, limits_[0]);
-    const __m128i upperRight = Indices(blue, green, red, limits_[1]);
-    const __m128i lowerLeft = Indices(blue, green, red, limits_[2]);
-    const __m128i lowerRight = Indices(blue, green, red, limits_[3]);
-    // An index is at most 215: each 16-bit lane holds a left index and, above it, a right one.
+    const __m128i low = _mm_set1_epi16(0xff);
+    // Each pixel is two 16-bit halves, green-blue and unused-red; the shuffles gather the four
+    // green-blue halves of a register in its lower 64 bits and the unused-red ones above them.
+    const __m128i first = Gather(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel)));
+    const __m128i second = Gather(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16)));
+    const __m128i greenBlue = _mm_unpacklo_epi64(first, second);
+    const __m128i blue = _mm_mullo_epi16(_mm_and_si128(greenBlue, low), five_);
+    const __m128i green = _mm_mullo_epi16(_mm_srli_epi16(greenBlue, 8), five_);
+    const __m128i red =
+        _mm_mullo_epi16(_mm_and_si128(_mm_unpackhi_epi64(first, second), low), five_);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(even),
-                     _mm_or_si128(upperLeft, _mm_slli_epi16(upperRight, 8)));
+                     Indices(blue, green, red, limits_[0], limits_[1]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(odd),
-                     _mm_or_si128(lowerLeft, _mm_slli_epi16(lowerRight, 8)));
+                     Indices(blue, green, red, limits_[2], limits_[3]));
   }
 
  private:
-  static __m128i Level(__m128i value, __m128i limit) {
-    return _mm_mulhi_epu16(_mm_add_epi16(value, limit), _mm_set1_epi16(1280));
+  static __m128i Gather(__m128i pixels) {
+    const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 1, 2, 0)),
+                                               _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_shuffle_epi32(halves, _MM_SHUFFLE(3, 1, 2, 0));
   }
 
-  // 36 b + 6 g + r, as 6 (6 b + g) + r.
-  __m128i Indices(__m128i blue, __m128i green, __m128i red, __m128i limit) const {
+  // The left pixel's level in the low byte of each lane, the right pixel's in the high byte.
+  static __m128i Levels(__m128i value, __m128i left, __m128i right) {
+    return _mm_or_si128(_mm_srli_epi16(_mm_add_epi16(value, left), 8),
+                        _mm_and_si128(_mm_add_epi16(value, right), _mm_set1_epi16(-256)));
+  }
+
+  // 36 b + 6 g + r, as 6 (6 b + g) + r, for both pixels of a lane: an index is at most 215, so
+  // the low byte never carries into the high one.
+  __m128i Indices(__m128i blue, __m128i green, __m128i red, __m128i left, __m128i right) const {
     const __m128i blueGreen =
-        _mm_add_epi16(_mm_mullo_epi16(Level(blue, limit), six_), Level(green, limit));
-    return _mm_add_epi16(_mm_mullo_epi16(blueGreen, six_), Level(red, limit));
+        _mm_add_epi16(_mm_mullo_epi16(Levels(blue, left, right), six_), Levels(green, left, right));
+    return _mm_add_epi16(_mm_mullo_epi16(blueGreen, six_), Levels(red, left, right));
   }
 
   __m128i limits_[4];
-  // Kept as data: a multiply by a known 6 would be compiled into several shifts and adds.
+  // Kept as data: a multiply by a known 5 or 6 would be compiled into several shifts and adds.
+  __m128i five_;
   __m128i six_;
 };
 #endif

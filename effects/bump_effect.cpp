@@ -1,10 +1,15 @@
 #include "effects/bump_effect.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "display/display_dispatch.h"
 #include "effects/pi.h"
@@ -165,6 +170,123 @@ void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* li
     if (y < h - 1) {
       put(y, offset, lightColumn);
     }
+  }
+}
+
+#if defined(__SSE2__)
+// LitChannel of eight pixels' colours at once. A brightness a = L × 100 div 256 scales a byte as
+// v × a div 100; v × a is at most 25245, and for every such product x div 100 equals
+// (x × 5243) div 2^19, the multiply-high by 5243 shifted down by 3.
+class LitScaler {
+ public:
+  // Colour pixels x .. x + 7 of a row (three bytes each; eight bytes are read from each of the
+  // four pixel pairs, so two bytes beyond the eighth pixel) into frame pixels x .. x + 7 (four
+  // bytes each, the unused byte overwritten), by the brightnesses lights[0 .. 7].
+  static void Scale8(const unsigned char* colour, const std::uint16_t* lights, unsigned char* out) {
+    const __m128i lights8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lights));
+    const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(lights8, _mm_set1_epi16(100)), 8);
+    const __m128i low = _mm_unpacklo_epi16(a, a);
+    const __m128i high = _mm_unpackhi_epi16(a, a);
+    const __m128i first = _mm_packus_epi16(Pair(colour, _mm_unpacklo_epi32(low, low)),
+                                           Pair(colour + 6, _mm_unpackhi_epi32(low, low)));
+    const __m128i second = _mm_packus_epi16(Pair(colour + 12, _mm_unpacklo_epi32(high, high)),
+                                            Pair(colour + 18, _mm_unpackhi_epi32(high, high)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+  }
+
+ private:
+  // Two pixels' bytes in 16-bit lanes, blue, green, red and the next byte each, scaled by the
+  // lanes' brightnesses.
+  static __m128i Pair(const unsigned char* colour, __m128i a) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colour));
+    const __m128i pixels = _mm_unpacklo_epi32(bytes, _mm_srli_epi64(bytes, 24));
+    const __m128i product = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, _mm_setzero_si128()), a);
+    return _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(5243)), 3);
+  }
+};
+#endif
+
+// DrawLitStrided for the program's own display, row by row: the brightness of every pixel of a
+// row first, then the row's colours scaled together and written straight into the frame.
+template <std::ptrdiff_t kFixedStride>
+void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* light,
+                 const CBMPImage* map, BumpLight position, std::ptrdiff_t runtimeStride) {
+  const std::ptrdiff_t stride = kFixedStride != 0 ? kFixedStride : runtimeStride;
+  const int w = display->width;
+  const int h = display->height;
+  const int uLow = -255 - (w - 2 - position.x) + 127;
+  const int uHigh = 255 - (1 - position.x) + 127;
+  const int vLow = -255 - (h - 2 - position.y) + 127;
+  const int vHigh = 255 - (1 - position.y) + 127;
+  const int uCount = uHigh - uLow + 1;
+  const int vCount = vHigh - vLow + 1;
+  using LightRow = const unsigned char*;
+  const std::unique_ptr<LightRow[]> lightRowOfU(new LightRow[static_cast<std::size_t>(uCount)]);
+  for (int u = uLow; u <= uHigh; ++u) {
+    lightRowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
+  }
+  const std::unique_ptr<std::ptrdiff_t[]> lightColumnOfV(
+      new std::ptrdiff_t[static_cast<std::size_t>(vCount)]);
+  for (int v = vLow; v <= vHigh; ++v) {
+    lightColumnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
+  }
+#if defined(__SSE2__)
+  // Eight pixels are scaled together while the last of their colour reads stays inside the
+  // row's own pixels.
+  const int scaledEnd = std::min(w - 1, map->width - 1);
+#endif
+  // A local array: the relief's bytes cannot alias it, so a read of them survives a store here.
+  std::array<std::uint16_t, sizeof display->frame[0] / sizeof display->frame[0][0]> lights;
+  for (int y = 1; y < h - 1; ++y) {
+    const std::ptrdiff_t offset = (y - 1) * stride;
+    const unsigned char* relief = bump->rows[1] + offset + kRed;
+    const unsigned char* colour = map->rows[1] + offset;
+    const std::ptrdiff_t* columnOfDv = lightColumnOfV.get() + (127 - (y - position.y) - vLow);
+    const unsigned char* const* lightRow = lightRowOfU.get() + (127 - (1 - position.x) - uLow);
+    std::uint16_t* brightness = lights.data();
+    const auto take = [&](int x, const unsigned char* const* rowOfDu) {
+      const unsigned char* r = relief + 3 * std::ptrdiff_t{x};
+      const std::ptrdiff_t du = std::ptrdiff_t{r[3]} - r[-3];
+      const std::ptrdiff_t dv = std::ptrdiff_t{r[stride]} - r[-stride];
+      brightness[x] = rowOfDu[du][columnOfDv[dv]];
+    };
+    // Four pixels a step, unrolled, leave little of the loop's own instructions.
+    int column = 1;
+    for (; column + 4 <= w - 1; column += 4, lightRow -= 4) {
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        take(column + k, lightRow - k);
+      }
+    }
+    for (; column < w - 1; ++column, --lightRow) {
+      take(column, lightRow);
+    }
+    int x = 1;
+#if defined(__SSE2__)
+    unsigned char* out = display->frame[y][0];
+    for (; x + 8 <= scaledEnd; x += 8) {
+      LitScaler::Scale8(colour + 3 * std::ptrdiff_t{x}, lights.data() + x, out + 4 * x);
+    }
+#endif
+    for (; x < w - 1; ++x) {
+      const std::array<unsigned char, 256>& lit = kLit[lights[static_cast<std::size_t>(x)]];
+      const unsigned char* c = colour + 3 * std::ptrdiff_t{x};
+      display->PutPixel(x, y, lit[c[kRed]], lit[c[kGreen]], lit[c[kBlue]]);
+    }
+  }
+}
+
+// The row form serves the program's display; every other display keeps the column order of its
+// PutPixel calls.
+template <std::ptrdiff_t kFixedStride>
+void DrawLitStrided(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* light,
+                    const CBMPImage* map, BumpLight position, std::ptrdiff_t runtimeStride) {
+  // A row's brightnesses are kept for as many pixels as the frame holds in a row.
+  if (display->width <= static_cast<int>(sizeof display->frame[0] / sizeof display->frame[0][0])) {
+    DrawLitRows<kFixedStride>(display, bump, light, map, position, runtimeStride);
+  } else {
+    DrawLitStrided<kFixedStride, CDisplay>(display, bump, light, map, position, runtimeStride);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -260,6 +261,65 @@ TEST_F(BumpEffectTest, RunClearsOnceAndTakesTheAngleFromTheReadingAfterTheStart)
     EXPECT_TRUE(first[0].Is(0, 0, 0));  // border, from the clear
     EXPECT_TRUE(first[199 * 320 + 319].Is(0, 0, 0));
     EXPECT_TRUE(first[144 * 320 + 160].Is(198, 99, 252));  // under the light at angle 90
+  }
+}
+
+// The program's display is drawn row by row with its colours scaled eight at a time; every
+// inner pixel must match the plain per-pixel rule on random pictures, for colour pictures as
+// wide as the frame and one pixel narrower (the narrowest the effect draws from), and for
+// light positions all round the circle.
+TEST(BumpEffectRows, ProgramDisplayMatchesThePlainRuleOnRandomPictures) {
+  std::mt19937 random(1616);
+  const auto byte = [&] { return static_cast<unsigned char>(random()); };
+  for (const int mapWidth : {320, 319}) {
+    TestPicture relief(320, 200);
+    TestPicture light(256, 256);
+    TestPicture map(mapWidth, 199);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        relief.Set(x, y, byte(), byte(), byte());
+      }
+    }
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        // Many dark entries, so that both black and lit pixels are common.
+        const unsigned char value = byte();
+        light.Set(x, y, value < 96 ? 0 : value, byte(), byte());
+      }
+    }
+    for (int y = 0; y < 199; ++y) {
+      for (int x = 0; x < mapWidth; ++x) {
+        map.Set(x, y, byte(), byte(), byte());
+      }
+    }
+    CBumpEffect effect;
+    effect.bumpImage = relief.Image();
+    effect.lightImage = light.Image();
+    effect.mapImage = map.Image();
+    const CBMPImage& r = *effect.bumpImage;
+    const CBMPImage& l = *effect.lightImage;
+    const CBMPImage& m = *effect.mapImage;
+    for (const std::uint32_t t : {0U, 47U, 90U, 181U, 300U}) {
+      auto display = std::make_unique<CDisplayTwo>();
+      std::memset(display->frame, 0x5a, sizeof display->frame);
+      effect.DrawFrame(display.get(), t);
+      const BumpLight at = CBumpEffect::LightPosition(static_cast<int>(t % 360U), 320, 200);
+      for (int y = 1; y < 199; ++y) {
+        for (int x = 1; x < 319; ++x) {
+          int u = (r.rows[y][3 * x + 5] - r.rows[y][3 * x - 1]) - (x - at.x) + 127;
+          int v = (r.rows[y + 1][3 * x + 2] - r.rows[y - 1][3 * x + 2]) - (y - at.y) + 127;
+          u = u < 0 || u > 255 ? 0 : u;
+          v = v < 0 || v > 255 ? 0 : v;
+          const int brightness = l.rows[u][3 * v + 2];
+          const unsigned char* colour = m.rows[y] + 3 * x;
+          const unsigned char* pixel = display->frame[y][x];
+          ASSERT_EQ(pixel[2], LitChannel(colour[2], brightness))
+              << "map width " << mapWidth << " t " << t << " at " << x << ", " << y;
+          ASSERT_EQ(pixel[1], LitChannel(colour[1], brightness)) << x << ", " << y;
+          ASSERT_EQ(pixel[0], LitChannel(colour[0], brightness)) << x << ", " << y;
+        }
+      }
+    }
   }
 }
 
