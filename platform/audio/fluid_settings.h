@@ -10,7 +10,7 @@ struct FluidSetting {
   double value;  // set as an integer where the setting is one
 };
 
-inline constexpr FluidSetting fluidSettings[] = {
+inline constexpr FluidSetting kFluidSettings[] = {
     // One caller at a time: the sequencer's owner serialises every call.
     {"synth.threadsafe-api", 0},
     // Pinning the whole SoundFont in memory fails quietly where locking is not allowed, and is

@@ -16,7 +16,7 @@ struct Setting {
   double value;  // set as an integer where the setting is one
 };
 
-constexpr Setting settingsTable[] = {
+constexpr Setting kSettingsTable[] = {
     // One caller at a time: the sequencer's owner serialises every call.
     {"synth.threadsafe-api", 0},
     // Pinning the whole SoundFont in memory fails quietly where locking is not allowed, and is
@@ -30,7 +30,7 @@ constexpr Setting settingsTable[] = {
 };
 
 void Apply(fluid_settings_t* settings) {
-  for (const Setting& setting : settingsTable) {
+  for (const Setting& setting : kSettingsTable) {
     if (fluid_settings_get_type(settings, setting.name) == FLUID_INT_TYPE) {
       fluid_settings_setint(settings, setting.name, static_cast<int>(setting.value));
     } else {

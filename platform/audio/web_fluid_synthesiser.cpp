@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 void Apply(fluid_settings_t* settings) {
-  for (const FluidSetting& setting : fluidSettings) {
+  for (const FluidSetting& setting : kFluidSettings) {
     if (fluid_settings_get_type(settings, setting.name) == FLUID_INT_TYPE) {
       fluid_settings_setint(settings, setting.name, static_cast<int>(setting.value));
     } else {

@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t defaultTempo = 500000;  // microseconds per quarter note: 120 per minute
+constexpr std::uint32_t kDefaultTempo = 500000;  // microseconds per quarter note: 120 per minute
 
 struct TrackEvent {
   std::uint64_t tick;
@@ -222,7 +222,7 @@ class Clock {
   std::size_t next_ = 0;
   std::uint64_t baseTick_ = 0;
   double baseSeconds_ = 0.0;
-  double tempo_ = defaultTempo;
+  double tempo_ = kDefaultTempo;
 };
 
 bool ValidDivision(std::uint16_t division) {
@@ -339,7 +339,7 @@ std::optional<MidiFile> ReadMidiFile(const char* path) {
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
     bytes.insert(bytes.end(), buffer, buffer + got);
-    if (bytes.size() > maxMidiFileBytes || std::ferror(file.get())) {
+    if (bytes.size() > kMaxMidiFileBytes || std::ferror(file.get())) {
       return std::nullopt;
     }
     if (got < sizeof buffer) {

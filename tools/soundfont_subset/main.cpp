@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr int failure = 2;
+constexpr int kFailure = 2;
 // Past what a RIFF file can address.
-constexpr std::uintmax_t maxSoundFontBytes = 0xFFFFFFFFu + std::uintmax_t{8};
+constexpr std::uintmax_t kMaxSoundFontBytes = 0xFFFFFFFFu + std::uintmax_t{8};
 
 int Fail(const std::string& message) {
   std::cerr << "ordinel-soundfont-subset: " << message << "\n";
-  return failure;
+  return kFailure;
 }
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -37,7 +37,7 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
     return false;
   }
   const std::uintmax_t size = std::filesystem::file_size(path, code);
-  if (code || size > maxSoundFontBytes || size > SIZE_MAX) {
+  if (code || size > kMaxSoundFontBytes || size > SIZE_MAX) {
     error = code ? code.message() : "too large for a SoundFont";
     return false;
   }
