@@ -51,7 +51,7 @@ SHELL_SCRIPTS = $(wildcard scripts/*.sh tests/*.sh bench/*.sh) .ci/run
 lint: build
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 	shellcheck $(SHELL_SCRIPTS)
-	run-clang-tidy -p $(BUILD) -quiet -header-filter='$(LINT_RE)' '$(LINT_RE)' >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet -header-filter='$(LINT_RE)' '$(LINT_RE)' >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
 	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(CPPCHECK_DIRS))
 
 # Rewrites the data files in assets/ from their generator.

@@ -1,5 +1,6 @@
 #include "app/effect_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/effect_objects.h"
@@ -66,8 +67,9 @@ const std::array kEffects = {
                                           // Whole seconds of uptime, then 0.01 and one row up a
                                           // frame, as Run moves them.
                                           tunnelEffect->sprite->y = d->height - frame;
-                                          tunnelEffect->DrawFrame(
-                                              d, static_cast<double>(tick / 1000U) + 0.01 * frame);
+                                          // NOLINTNEXTLINE(bugprone-integer-division)
+                                          const auto seconds = static_cast<double>(tick / 1000U);
+                                          tunnelEffect->DrawFrame(d, seconds + 0.01 * frame);
                                         }),
 };
 
@@ -86,11 +88,9 @@ int DemoSeconds() {
 }
 
 bool RunSequence(CWindow* window, CDisplay* display, std::span<const EffectEntry> effects) {
-  for (const EffectEntry& effect : effects) {
+  // In order, stopping at the first effect that ends the demo.
+  return std::ranges::all_of(effects, [&](const EffectEntry& effect) {
     effect.init(display);
-    if (!effect.run(window, display, effect.seconds)) {
-      return false;
-    }
-  }
-  return true;
+    return effect.run(window, display, effect.seconds);
+  });
 }
