@@ -89,7 +89,7 @@ int DemoSeconds() {
 
 bool RunSequence(CWindow* window, CDisplay* display, std::span<const EffectEntry> effects) {
   // In order, stopping at the first effect that ends the demo.
-  return std::ranges::all_of(effects, [&](const EffectEntry& effect) {
+  return std::all_of(effects.begin(), effects.end(), [&](const EffectEntry& effect) {
     effect.init(display);
     return effect.run(window, display, effect.seconds);
   });
