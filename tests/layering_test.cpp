@@ -7,10 +7,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,16 +115,45 @@ struct Include {
   bool system;
 };
 
+// The target of an #include line, and whether it is in angle brackets; empty for any other line.
+// Read by hand: GCC's sanitizer builds warn inside <regex>.
+std::optional<std::pair<std::string, bool>> IncludeTarget(std::string_view line) {
+  const auto skipBlanks = [&line] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+      line.remove_prefix(1);
+    }
+  };
+  skipBlanks();
+  if (!line.starts_with('#')) {
+    return std::nullopt;
+  }
+  line.remove_prefix(1);
+  skipBlanks();
+  if (!line.starts_with("include")) {
+    return std::nullopt;
+  }
+  line.remove_prefix(std::string_view("include").size());
+  skipBlanks();
+  if (line.empty() || (line.front() != '<' && line.front() != '"')) {
+    return std::nullopt;
+  }
+  const bool system = line.front() == '<';
+  line.remove_prefix(1);
+  const std::size_t end = line.find(system ? '>' : '"');
+  if (end == std::string_view::npos || end == 0) {
+    return std::nullopt;
+  }
+  return std::pair{std::string(line.substr(0, end)), system};
+}
+
 std::vector<Include> IncludesOf(const std::string& file) {
-  static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::ifstream in(kSource + "/" + file);
   std::vector<Include> includes;
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
-    std::smatch match;
-    if (std::regex_search(line, match, include)) {
-      includes.push_back(Include{number, match[2].str(), match[1].str() == "<"});
+    if (const auto target = IncludeTarget(line)) {
+      includes.push_back(Include{number, target->first, target->second});
     }
   }
   return includes;
