@@ -88,8 +88,8 @@ int DemoSeconds() {
 }
 
 bool RunSequence(CWindow* window, CDisplay* display, std::span<const EffectEntry> effects) {
-  // all_of stops at the first effect whose Run returns false: the user quit.
-  return std::ranges::all_of(effects, [&](const EffectEntry& effect) {
+  // In order, stopping at the first effect that ends the demo.
+  return std::all_of(effects.begin(), effects.end(), [&](const EffectEntry& effect) {
     effect.init(display);
     return effect.run(window, display, effect.seconds);
   });

@@ -16,8 +16,8 @@ namespace {
 
 using midi_builder::Track;
 
-constexpr int rate = 44100;
-constexpr std::uint16_t ppq = 96;
+constexpr int kRate = 44100;
+constexpr std::uint16_t kPpq = 96;
 
 // 32 bars at 120 per minute, a minute long: drums, bass, a string pad and an arpeggiated lead,
 // about as busy as a demo tune.
@@ -33,30 +33,30 @@ midi_builder::Bytes BuiltTune() {
     for (int eighth = 0; eighth < 8; ++eighth) {
       const std::uint8_t hit = eighth % 4 == 0 ? 36 : eighth % 4 == 2 ? 38 : 42;
       drums.Event(drumsWait, {0x99, hit, 100}).Event(0, {0x99, 42, 70});
-      drums.Event(ppq / 2, {0x89, hit, 0}).Event(0, {0x89, 42, 0});
+      drums.Event(kPpq / 2, {0x89, hit, 0}).Event(0, {0x89, 42, 0});
       drumsWait = 0;
       const std::uint8_t bassNote = static_cast<std::uint8_t>(root - 12 + (eighth % 2) * 12);
-      bass.Event(0, {0x91, bassNote, 100}).Event(ppq / 2, {0x81, bassNote, 0});
+      bass.Event(0, {0x91, bassNote, 100}).Event(kPpq / 2, {0x81, bassNote, 0});
     }
     pad.Event(0, {0x92, root, 70})
         .Event(0, {0x92, static_cast<std::uint8_t>(root + 3 + (bar % 4 == 1 || bar % 4 == 2)), 70})
         .Event(0, {0x92, static_cast<std::uint8_t>(root + 7), 70})
-        .Event(4 * ppq, {0x82, root, 0})
+        .Event(4 * kPpq, {0x82, root, 0})
         .Event(0, {0x82, static_cast<std::uint8_t>(root + 3 + (bar % 4 == 1 || bar % 4 == 2)), 0})
         .Event(0, {0x82, static_cast<std::uint8_t>(root + 7), 0});
     for (int sixteenth = 0; sixteenth < 16; ++sixteenth) {
       const std::uint8_t steps[] = {0, 7, 12, 15, 19, 15, 12, 7};
       const auto note = static_cast<std::uint8_t>(root + 24 + steps[sixteenth % 8]);
-      lead.Event(0, {0x93, note, 80}).Event(ppq / 4, {0x83, note, 0});
+      lead.Event(0, {0x93, note, 80}).Event(kPpq / 4, {0x83, note, 0});
     }
   }
   return midi_builder::File(
-      1, ppq, {Track().Tempo(0, 500000).End(), drums.End(), bass.End(), pad.End(), lead.End()});
+      1, kPpq, {Track().Tempo(0, 500000).End(), drums.End(), bass.End(), pad.End(), lead.End()});
 }
 
 void RenderTune(benchmark::State& state, const platform::MidiFile& file) {
   const std::string soundFont = platform::FindSoundFont();
-  auto synthesiser = platform::FluidSynthesiser::Create(soundFont.c_str(), rate);
+  auto synthesiser = platform::FluidSynthesiser::Create(soundFont.c_str(), kRate);
   if (!synthesiser) {
     state.SkipWithError("no General MIDI SoundFont installed");
     return;
@@ -64,11 +64,11 @@ void RenderTune(benchmark::State& state, const platform::MidiFile& file) {
   std::vector<float> buffer(2 * 1024);
   double seconds = 0.0;
   for (auto _ : state) {
-    platform::Sequencer sequencer(file, *synthesiser, rate);
+    platform::Sequencer sequencer(file, *synthesiser, kRate);
     sequencer.Play();
     while (sequencer.Playing()) {
       sequencer.Render(buffer.data(), 1024);
-      seconds += 1024.0 / rate;
+      seconds += 1024.0 / kRate;
     }
     benchmark::DoNotOptimize(buffer.data());
   }
@@ -76,7 +76,7 @@ void RenderTune(benchmark::State& state, const platform::MidiFile& file) {
   state.counters["tune_s"] = file.length;
 }
 
-const bool registered = [] {
+const bool kRegistered = [] {
   static const platform::MidiFile built = *platform::ReadMidi(BuiltTune());
   benchmark::RegisterBenchmark("RenderMusic/built_tune", [](benchmark::State& state) {
     RenderTune(state, built);

@@ -29,8 +29,9 @@ extern "C" int SDL_UpdateWindowSurface(void* window) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   if (LogFile() >= 0) {
     char line[32];
-    const int length = std::snprintf(line, sizeof line, "%lld\n",
-                                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    const int length =
+        std::snprintf(line, sizeof line, "%lld\n",
+                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     if (write(LogFile(), line, static_cast<std::size_t>(length)) < 0) {
       return result;
     }

@@ -7,6 +7,7 @@
 #include "display/display.h"
 
 // Bayer thresholds 3 × (k + 1); row i, column j is byte 4i + j.
+// NOLINTNEXTLINE(readability-identifier-naming): the table keeps the name it is known by
 extern const unsigned char ditherMatrix[16];
 
 class CDisplayTwo final : public CDisplay {

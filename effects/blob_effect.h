@@ -8,6 +8,7 @@
 #include "shell/window.h"
 
 // One pair a point: the multiples of the time that drive its x and its y.
+// NOLINTNEXTLINE(readability-identifier-naming): the table keeps the name it is known by
 extern const signed char blobFrequencies[5][2];
 
 struct BlobPoint {

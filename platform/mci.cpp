@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int wantedSampleRate = 44100;
+constexpr int kWantedSampleRate = 44100;
 
 struct Device {
   MCIDEVICEID id = 0;
@@ -68,9 +68,9 @@ void Render(void* context, float* samples, int frames) {
 }
 
 MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
-  constexpr DWORD_PTR needed = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
-  if (parameters == nullptr || (flags & needed) != needed ||
-      (flags & ~(needed | MCI_WAIT | MCI_NOTIFY)) != 0) {
+  constexpr DWORD_PTR kNeeded = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
+  if (parameters == nullptr || (flags & kNeeded) != kNeeded ||
+      (flags & ~(kNeeded | MCI_WAIT | MCI_NOTIFY)) != 0) {
     return MCIERR_UNSUPPORTED_FUNCTION;
   }
   if (parameters->lpstrDeviceType == nullptr ||
@@ -102,7 +102,7 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
   auto device = std::make_unique<Device>();
   device->file = std::move(*file);
   // The stream opens paused and renders nothing until there is a sequencer to play.
-  const int sampleRate = host::OpenAudio(wantedSampleRate, Render, device.get());
+  const int sampleRate = host::OpenAudio(kWantedSampleRate, Render, device.get());
   if (sampleRate == 0) {
     return MCIERR_HARDWARE;
   }

@@ -77,8 +77,10 @@ using HCURSOR = CursorObject*;
 using HBRUSH = BrushObject*;
 using HMENU = MenuObject*;
 
+// NOLINTBEGIN(readability-identifier-naming)
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
+// NOLINTEND(readability-identifier-naming)
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -165,6 +167,8 @@ struct MCI_PLAY_PARMS {
   DWORD dwTo;
 };
 
+// The constants keep their Windows names, as the calls that take them are written with them.
+// NOLINTBEGIN(readability-identifier-naming)
 // Messages.
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
@@ -264,6 +268,7 @@ constexpr MCIERROR MCIERR_FILE_NOT_FOUND = 275;
 constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = 274;
 constexpr MCIERROR MCIERR_INVALID_FILE = 296;
 constexpr MCIERROR MCIERR_SEQ_NOMIDIPRESENT = 336;
+// NOLINTEND(readability-identifier-naming)
 
 // User interface.
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);

@@ -476,7 +476,7 @@ TEST_F(MusicTest, ClosingChordLandsUnderTheLastPlateAndIsSilentBeforeTheCut) {
     lastEnd = std::max(lastEnd, n.end);
   }
   EXPECT_LE(lastEnd, midi.duration);
-  EXPECT_LE(midi.duration + platform::Sequencer::releaseSeconds, 85.0);
+  EXPECT_LE(midi.duration + platform::Sequencer::kReleaseSeconds, 85.0);
 }
 
 TEST_F(MusicTest, EverySceneChangeHasAFillAndACrash) {

@@ -16,15 +16,15 @@ namespace {
 using midi_builder::Bytes;
 using midi_builder::Track;
 
-constexpr std::uint16_t ppq = 96;  // at the default 120 per minute, 96 ticks are half a second
+constexpr std::uint16_t kPpq = 96;  // at the default 120 per minute, 96 ticks are half a second
 
 // A note of half a second, switched on at the start.
 Track HalfSecondNote() {
-  return Track().Event(0, {0x90, 60, 100}).Event(ppq, {0x80, 60, 64}).End();
+  return Track().Event(0, {0x90, 60, 100}).Event(kPpq, {0x80, 60, 64}).End();
 }
 
 Bytes Format0(const Track& track) {
-  return midi_builder::File(0, ppq, {track});
+  return midi_builder::File(0, kPpq, {track});
 }
 
 Bytes WithoutLast(Bytes bytes, std::size_t count) {
@@ -52,9 +52,9 @@ std::vector<ReaderCase> ReaderCases() {
   // The tempo lives in the first track and times the second: 240 per minute.
   cases.push_back(
       {"format 1, tempo in another track",
-       midi_builder::File(1, ppq,
+       midi_builder::File(1, kPpq,
                           {Track().Tempo(0, 250000).End(),
-                           Track().Event(0, {0x90, 60, 100}).Event(ppq, {0x80, 60, 0}).End(ppq)}),
+                           Track().Event(0, {0x90, 60, 100}).Event(kPpq, {0x80, 60, 0}).End(kPpq)}),
        true, 2, 0.25, 0.5});
 
   cases.push_back(
@@ -78,12 +78,12 @@ std::vector<ReaderCase> ReaderCases() {
     cases.push_back({"SMPTE 29.97 drop-frame rate", file, true, 2, 100.1, 100.1});
   }
   {
-    Bytes file = Header(0, 1, ppq, {0xAA, 0xBB, 0xCC, 0xDD});
+    Bytes file = Header(0, 1, kPpq, {0xAA, 0xBB, 0xCC, 0xDD});
     Append(file, Chunk("MTrk", HalfSecondNote().bytes));
     cases.push_back({"header longer than 6", file, true, 2, 0.5, 0.5});
   }
   {
-    Bytes file = Header(0, 1, ppq);
+    Bytes file = Header(0, 1, kPpq);
     Append(file, Chunk("Junk", {0x4D, 0x54, 0x72, 0x6B, 0}));  // holds "MTrk" to mislead
     Append(file, Chunk("MTrk", HalfSecondNote().bytes));
     cases.push_back({"unknown chunk before the track", file, true, 2, 0.5, 0.5});
@@ -99,36 +99,37 @@ std::vector<ReaderCase> ReaderCases() {
   cases.push_back(
       {"tempo change within the track",
        Format0(
-           Track().Event(0, {0x90, 60, 100}).Tempo(ppq, 1000000).Event(ppq, {0x80, 60, 0}).End()),
+           Track().Event(0, {0x90, 60, 100}).Tempo(kPpq, 1000000).Event(kPpq, {0x80, 60, 0}).End()),
        true, 2, 1.5, 1.5});
   cases.push_back(
       {"meta and sysex cancel running status: the track ends at the data byte",
-       Format0(Track().Event(0, {0x90, 60, 100}).Meta(ppq, 0x01, {'x'}).Event(ppq, {60, 0}).End()),
+       Format0(
+           Track().Event(0, {0x90, 60, 100}).Meta(kPpq, 0x01, {'x'}).Event(kPpq, {60, 0}).End()),
        true, 1, 0.0, 0.5, true});
   cases.push_back({"illegal system bytes are passed over",
                    Format0(Track()
                                .Event(0, {0x90, 60, 100})
                                .Event(0, {0xF2, 1, 2})
                                .Event(0, {0xF8})
-                               .Event(ppq, {0x80, 60, 0})
+                               .Event(kPpq, {0x80, 60, 0})
                                .End()),
                    true, 2, 0.5, 0.5, true});
   // Cut inside the note-off: the note-on and its time remain.
   cases.push_back(
       {"truncated track", WithoutLast(Format0(HalfSecondNote()), 5), true, 1, 0.0, 0.0, true});
   {
-    Bytes file = Header(0, 1, ppq);
-    Append(file, Chunk("MTrk", Track().Event(0, {0x90, 60, 100}).Event(ppq, {0x80, 60, 0}).bytes));
+    Bytes file = Header(0, 1, kPpq);
+    Append(file, Chunk("MTrk", Track().Event(0, {0x90, 60, 100}).Event(kPpq, {0x80, 60, 0}).bytes));
     cases.push_back({"missing end of track", file, true, 2, 0.5, 0.5, true});
   }
   cases.push_back({"meta length past the chunk",
                    Format0(Track()
                                .Event(0, {0x90, 60, 100})
-                               .Event(ppq, {0x80, 60, 0})
-                               .Event(ppq, {0xFF, 0x01, 0x64, 'a', 'b'})),
+                               .Event(kPpq, {0x80, 60, 0})
+                               .Event(kPpq, {0xFF, 0x01, 0x64, 'a', 'b'})),
                    true, 2, 0.5, 0.5, true});
   cases.push_back({"sysex length past the chunk",
-                   Format0(Track().Event(0, {0x90, 60, 100}).Event(ppq, {0xF0, 0x7F, 0x7E})), true,
+                   Format0(Track().Event(0, {0x90, 60, 100}).Event(kPpq, {0xF0, 0x7F, 0x7E})), true,
                    1, 0.0, 0.0, true});
   cases.push_back(
       {"variable-length quantity of five bytes",
@@ -136,7 +137,7 @@ std::vector<ReaderCase> ReaderCases() {
            Track().Event(0, {0x90, 60, 100}).Event(0, {0x81, 0x81, 0x81, 0x81, 0x01, 0x80, 60, 0})),
        true, 1, 0.0, 0.0, true});
   {
-    Bytes file = Header(0, 1, ppq);
+    Bytes file = Header(0, 1, kPpq);
     Bytes track = Chunk("MTrk", HalfSecondNote().bytes);
     track[7] = 0xFF;  // the chunk claims far more than the file holds
     Append(file, track);
@@ -147,14 +148,14 @@ std::vector<ReaderCase> ReaderCases() {
       {"huge delta time",
        Format0(Track().Event(0, {0x90, 60, 100}).Event(0x0FFFFFFF, {0x80, 60, 0}).End()), true, 2,
        0x0FFFFFFF / 192.0, 0x0FFFFFFF / 192.0});
-  cases.push_back({"only an end of track", Format0(Track().End(ppq)), true, 0, 0.0, 0.5});
+  cases.push_back({"only an end of track", Format0(Track().End(kPpq)), true, 0, 0.0, 0.5});
 
   cases.push_back({"empty file", {}, false});
   cases.push_back({"not MIDI",
                    Bytes{'n', 'o', 't', ' ', 'a', ' ', 'M', 'I', 'D', 'I', ' ', 'f', 'i', 'l', 'e'},
                    false});
   cases.push_back(
-      {"format 2", midi_builder::File(2, ppq, {HalfSecondNote(), HalfSecondNote()}), false});
+      {"format 2", midi_builder::File(2, kPpq, {HalfSecondNote(), HalfSecondNote()}), false});
   cases.push_back({"header shorter than 6",
                    [] {
                      Bytes file = Chunk("MThd", {0, 0, 0, 1});
@@ -163,13 +164,13 @@ std::vector<ReaderCase> ReaderCases() {
                    }(),
                    false});
   cases.push_back(
-      {"header longer than the file", WithoutLast(Header(0, 1, ppq, {1, 2}), 1), false});
+      {"header longer than the file", WithoutLast(Header(0, 1, kPpq, {1, 2}), 1), false});
   cases.push_back({"division 0", midi_builder::File(0, 0, {HalfSecondNote()}), false});
   cases.push_back({"unknown SMPTE rate", midi_builder::File(0, 0xE028, {HalfSecondNote()}), false});
-  cases.push_back({"no track chunk", Header(0, 1, ppq), false});
+  cases.push_back({"no track chunk", Header(0, 1, kPpq), false});
   cases.push_back({"zero tracks",
                    [] {
-                     Bytes file = Header(0, 0, ppq);
+                     Bytes file = Header(0, 0, kPpq);
                      Append(file, Chunk("MTrk", HalfSecondNote().bytes));
                      return file;
                    }(),
@@ -202,10 +203,13 @@ TEST(MidiFileTest, ReadsEachKindOfFile) {
 }
 
 TEST(MidiFileTest, MergesTracksByTimeKeepingTrackOrderForEqualTimes) {
-  const auto midi = platform::ReadMidi(midi_builder::File(
-      1, ppq,
-      {Track().Event(ppq, {0xC0, 5}).End(),
-       Track().Event(0, {0x91, 60, 1}).Event(ppq, {0x81, 60, 0}).Event(ppq, {0x91, 62, 1}).End()}));
+  const auto midi = platform::ReadMidi(
+      midi_builder::File(1, kPpq,
+                         {Track().Event(kPpq, {0xC0, 5}).End(), Track()
+                                                                    .Event(0, {0x91, 60, 1})
+                                                                    .Event(kPpq, {0x81, 60, 0})
+                                                                    .Event(kPpq, {0x91, 62, 1})
+                                                                    .End()}));
   ASSERT_TRUE(midi);
   ASSERT_EQ(midi->events.size(), 4u);
   const std::uint8_t expected[] = {0x91, 0xC0, 0x81, 0x91};
@@ -233,7 +237,7 @@ TEST(MidiFileTest, KeepsSystemExclusiveWithoutItsFraming) {
 // Cut anywhere, a file plays the events it holds whole before the cut, in the same order and at the
 // same times; cut before its first track, it does not open.
 TEST(MidiFileTest, EveryTruncationPlaysWhatCameBeforeTheCut) {
-  const Bytes whole = midi_builder::File(0, ppq,
+  const Bytes whole = midi_builder::File(0, kPpq,
                                          {Track()
                                               .Tempo(0, 400000)
                                               .Event(0, {0xC0, 10})
@@ -270,11 +274,11 @@ TEST(MidiFileTest, EveryTruncationPlaysWhatCameBeforeTheCut) {
 // lies within the tune, with its system-exclusive bytes inside the store.
 TEST(MidiFileTest, CorruptedBytesNeverLeadOutsideTheFile) {
   const Bytes whole =
-      midi_builder::File(1, ppq,
+      midi_builder::File(1, kPpq,
                          {Track().Tempo(0, 600000).End(), Track()
                                                               .Event(0, {0x90, 60, 100})
                                                               .SysEx(1, {0x7E, 0x7F, 0xF7})
-                                                              .Event(ppq, {0x80, 60, 0})
+                                                              .Event(kPpq, {0x80, 60, 0})
                                                               .Meta(0, 0x03, {'n', 'a', 'm', 'e'})
                                                               .End()});
   for (std::size_t at = 0; at < whole.size(); ++at) {
@@ -301,17 +305,17 @@ TEST(MidiFileTest, FileThatCannotBeReadDoesNotOpen) {
   // A valid file padded beyond the size limit is refused rather than read into memory.
   Bytes big = Format0(HalfSecondNote());
   const std::string path = ::testing::TempDir() + "big.mid";
-  big.resize(platform::maxMidiFileBytes + 1);
+  big.resize(platform::kMaxMidiFileBytes + 1);
   ASSERT_TRUE(midi_builder::Write(path, big));
   EXPECT_FALSE(platform::ReadMidiFile(path.c_str()));
-  big.resize(platform::maxMidiFileBytes);
+  big.resize(platform::kMaxMidiFileBytes);
   ASSERT_TRUE(midi_builder::Write(path, big));
   EXPECT_TRUE(platform::ReadMidiFile(path.c_str()));
   std::remove(path.c_str());
 }
 
 // The shared collection of third-party test files.
-const std::filesystem::path corpus = test_support::CorpusDir() / "test-midi-files";
+const std::filesystem::path kCorpus = test_support::CorpusDir() / "test-midi-files";
 
 // Rows of a tab-separated manifest, by column name.
 std::vector<std::map<std::string, std::string>> Manifest(const std::filesystem::path& path) {
@@ -343,15 +347,15 @@ std::vector<std::map<std::string, std::string>> Manifest(const std::filesystem::
 }
 
 TEST(MidiCorpusTest, GoodFilesOpenAndLastAsLongAsTheManifestSays) {
-  if (!std::filesystem::exists(corpus / "good/manifest.tsv")) {
-    GTEST_SKIP() << "no test corpus at " << corpus
+  if (!std::filesystem::exists(kCorpus / "good/manifest.tsv")) {
+    GTEST_SKIP() << "no test corpus at " << kCorpus
                  << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
-  const auto rows = Manifest(corpus / "good/manifest.tsv");
+  const auto rows = Manifest(kCorpus / "good/manifest.tsv");
   ASSERT_GE(rows.size(), 50u);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.at("file"));
-    const auto midi = platform::ReadMidiFile((corpus / "good" / row.at("file")).c_str());
+    const auto midi = platform::ReadMidiFile((kCorpus / "good" / row.at("file")).c_str());
     if (row.at("format") == "2") {
       EXPECT_FALSE(midi);
       continue;
@@ -364,15 +368,15 @@ TEST(MidiCorpusTest, GoodFilesOpenAndLastAsLongAsTheManifestSays) {
 }
 
 TEST(MidiCorpusTest, BadFilesPlayWhatIsReadableOrNothing) {
-  if (!std::filesystem::exists(corpus / "bad/manifest.tsv")) {
-    GTEST_SKIP() << "no test corpus at " << corpus
+  if (!std::filesystem::exists(kCorpus / "bad/manifest.tsv")) {
+    GTEST_SKIP() << "no test corpus at " << kCorpus
                  << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
-  const auto rows = Manifest(corpus / "bad/manifest.tsv");
+  const auto rows = Manifest(kCorpus / "bad/manifest.tsv");
   ASSERT_GE(rows.size(), 20u);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.at("file"));
-    const auto midi = platform::ReadMidiFile((corpus / "bad" / row.at("file")).c_str());
+    const auto midi = platform::ReadMidiFile((kCorpus / "bad" / row.at("file")).c_str());
     const std::string readable = row.at("readable_duration_s");
     if (readable.empty()) {
       EXPECT_FALSE(midi);

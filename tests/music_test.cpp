@@ -20,8 +20,8 @@ namespace {
 
 using midi_builder::Track;
 
-constexpr std::uint16_t ppq = 96;
-constexpr std::uint64_t none = ~std::uint64_t{0};
+constexpr std::uint16_t kPpq = 96;
+constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
 struct Notification {
   WPARAM how;
@@ -83,13 +83,13 @@ class MusicTest : public ::testing::Test {
   // keeps a faint offset against denormal numbers, some 30 dB below that.)
   static std::uint64_t FirstSounding(std::uint64_t from, std::uint64_t to) {
     const headless::AudioCapture& audio = headless::Audio();
-    constexpr float audible = 1e-6f;
+    constexpr float kAudible = 1e-6f;
     for (std::uint64_t frame = from; frame < to && frame < audio.frames; ++frame) {
-      if (std::abs(audio.Left(frame)) > audible || std::abs(audio.Right(frame)) > audible) {
+      if (std::abs(audio.Left(frame)) > kAudible || std::abs(audio.Right(frame)) > kAudible) {
         return frame;
       }
     }
-    return none;
+    return kNone;
   }
 
   HWND Window() const { return window_->hwnd; }
@@ -101,24 +101,24 @@ class MusicTest : public ::testing::Test {
 // A note on channel 0 from 0.5 s to 1 s, timed through a tempo of 240 per minute; the tune ends
 // with the note.
 midi_builder::Bytes TimedNote() {
-  return midi_builder::File(0, ppq,
+  return midi_builder::File(0, kPpq,
                             {Track()
                                  .Tempo(0, 250000)
                                  .Event(0, {0xC0, 0})
-                                 .Event(2 * ppq, {0x90, 60, 110})
-                                 .Event(2 * ppq, {0x80, 60, 0})
+                                 .Event(2 * kPpq, {0x90, 60, 110})
+                                 .Event(2 * kPpq, {0x80, 60, 0})
                                  .End()});
 }
 
 // A chord that is never switched off, in a tune of the given length.
 midi_builder::Bytes HeldChord(std::uint32_t halfSeconds) {
-  return midi_builder::File(0, ppq,
+  return midi_builder::File(0, kPpq,
                             {Track()
                                  .Event(0, {0xC0, 48})
                                  .Event(0, {0x90, 60, 100})
                                  .Event(0, {0x90, 64, 100})
                                  .Event(0, {0x90, 67, 100})
-                                 .End(halfSeconds * ppq)});
+                                 .End(halfSeconds * kPpq)});
 }
 
 TEST_F(MusicTest, SoundStartsAtTheFrameTheDeltaTimesAndTempoGive) {
@@ -132,10 +132,10 @@ TEST_F(MusicTest, SoundStartsAtTheFrameTheDeltaTimesAndTempoGive) {
   ASSERT_EQ(headless::Audio().sampleRate, 44100);
 
   const std::uint64_t note = Frame(0.5);
-  EXPECT_EQ(FirstSounding(0, note), none) << "sound before the first note";
+  EXPECT_EQ(FirstSounding(0, note), kNone) << "sound before the first note";
   // The synthesiser starts a note at the next of its 64-frame blocks.
   const std::uint64_t first = FirstSounding(note, note + 1000);
-  ASSERT_NE(first, none);
+  ASSERT_NE(first, kNone);
   EXPECT_LE(first, note + 64);
   float peak = 0.0f;
   for (std::uint64_t frame = note; frame < Frame(1.0); ++frame) {
@@ -171,12 +171,12 @@ TEST_F(MusicTest, NotesSoundAtTheirPitch) {
     headless::Reset();
     window_ = std::make_unique<CWindow>("Ordinel", 640, 400);
     const std::string path =
-        Write("a4.mid", midi_builder::File(0, ppq,
+        Write("a4.mid", midi_builder::File(0, kPpq,
                                            {Track()
                                                 .Event(0, {0xC5, 73})
                                                 .Event(0, {0xE5, c.bendLow, c.bendHigh})
                                                 .Event(0, {0x95, 69, 120})
-                                                .Event(4 * ppq, {0x85, 69, 0})
+                                                .Event(4 * kPpq, {0x85, 69, 0})
                                                 .End()}));
     PlayMusic(path.c_str(), Window());
     ASSERT_NE(musicDevice, 0u);
@@ -202,12 +202,12 @@ TEST_F(MusicTest, StopMusicSilencesAtOnceClosesTheDeviceAndReportsTheAbort) {
   ASSERT_NE(device, 0u);
   Play(500);
   const std::uint32_t stop = headless::Now();
-  EXPECT_NE(FirstSounding(Frame(0.4), Frame(0.5)), none);
+  EXPECT_NE(FirstSounding(Frame(0.4), Frame(0.5)), kNone);
   StopMusic();
   EXPECT_EQ(musicDevice, 0u);
   EXPECT_FALSE(headless::AudioOpen());
   Play(500);
-  EXPECT_EQ(FirstSounding(headless::AudioFrameAt(stop), headless::Audio().frames), none);
+  EXPECT_EQ(FirstSounding(headless::AudioFrameAt(stop), headless::Audio().frames), kNone);
   EXPECT_GE(headless::Audio().frames, Frame(0.99));
 
   const auto notifications = Notifications();
@@ -227,7 +227,7 @@ TEST_F(MusicTest, EndOfTuneStopsHeldNotesAndPostsOneNotification) {
   ASSERT_NE(device, 0u);
   Play(900);
   EXPECT_TRUE(Notifications().empty());
-  EXPECT_NE(FirstSounding(Frame(0.8), Frame(0.9)), none);
+  EXPECT_NE(FirstSounding(Frame(0.8), Frame(0.9)), kNone);
   Play(200);
   const auto notifications = Notifications();
   ASSERT_EQ(notifications.size(), 1u);
@@ -235,8 +235,8 @@ TEST_F(MusicTest, EndOfTuneStopsHeldNotesAndPostsOneNotification) {
   EXPECT_EQ(notifications[0].device, static_cast<LPARAM>(device));
 
   Play(3000);
-  const double silentFrom = 1.0 + platform::Sequencer::releaseSeconds;
-  EXPECT_EQ(FirstSounding(Frame(silentFrom), headless::Audio().frames), none);
+  const double silentFrom = 1.0 + platform::Sequencer::kReleaseSeconds;
+  EXPECT_EQ(FirstSounding(Frame(silentFrom), headless::Audio().frames), kNone);
   EXPECT_EQ(musicDevice, device);
   EXPECT_TRUE(headless::AudioOpen());
   EXPECT_TRUE(Notifications().empty());
@@ -260,7 +260,7 @@ TEST_F(MusicTest, SecondPlayMusicWhileOpenChangesNothing) {
 }
 
 TEST_F(MusicTest, TuneWithoutEventsOpensAndEndsAtOnce) {
-  const std::string path = Write("empty.mid", midi_builder::File(0, ppq, {Track().End()}));
+  const std::string path = Write("empty.mid", midi_builder::File(0, kPpq, {Track().End()}));
   PlayMusic(path.c_str(), Window());
   ASSERT_NE(musicDevice, 0u);
   Play(1);
@@ -268,7 +268,7 @@ TEST_F(MusicTest, TuneWithoutEventsOpensAndEndsAtOnce) {
   ASSERT_EQ(notifications.size(), 1u);
   EXPECT_EQ(notifications[0].how, MCI_NOTIFY_SUCCESSFUL);
   Play(100);
-  EXPECT_EQ(FirstSounding(0, headless::Audio().frames), none);
+  EXPECT_EQ(FirstSounding(0, headless::Audio().frames), kNone);
 }
 
 TEST_F(MusicTest, WhatCannotBePlayedLeavesTheProgramSilentAndSaysNothing) {

@@ -12,8 +12,8 @@ namespace {
 
 using midi_builder::Track;
 
-constexpr int rate = 44100;
-constexpr std::uint16_t ppq = 96;
+constexpr int kRate = 44100;
+constexpr std::uint16_t kPpq = 96;
 
 // Records every message with the frame it arrived at, and renders a constant 1 so that the
 // sequencer's own changes to the output show.
@@ -58,7 +58,7 @@ platform::MidiFile Read(const midi_builder::Bytes& bytes) {
 }
 
 std::uint64_t Frame(double seconds) {
-  return static_cast<std::uint64_t>(seconds * rate + 0.5);
+  return static_cast<std::uint64_t>(seconds * kRate + 0.5);
 }
 
 // Renders in pieces of the given size; the number of the piece in which the tune ended, or -1.
@@ -82,18 +82,18 @@ int RenderFor(platform::Sequencer& sequencer, std::uint64_t frames, int piece,
 
 // Three notes at 0, 1/3 s (at 240 per minute after a tempo change) and so on: times that fall
 // between rendering pieces of every size below.
-const midi_builder::Bytes tune = midi_builder::File(0, ppq,
-                                                    {Track()
-                                                         .Event(0, {0x90, 60, 100})
-                                                         .Event(64, {0x80, 60, 0})
-                                                         .Tempo(0, 250000)
-                                                         .Event(7, {0x91, 62, 90})
-                                                         .SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7})
-                                                         .Event(101, {0x81, 62, 0})
-                                                         .End(13)});
+const midi_builder::Bytes kTune = midi_builder::File(0, kPpq,
+                                                     {Track()
+                                                          .Event(0, {0x90, 60, 100})
+                                                          .Event(64, {0x80, 60, 0})
+                                                          .Tempo(0, 250000)
+                                                          .Event(7, {0x91, 62, 90})
+                                                          .SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7})
+                                                          .Event(101, {0x81, 62, 0})
+                                                          .End(13)});
 
 TEST(SequencerTest, HandsEachEventOverAtItsExactFrameWhateverThePieceSize) {
-  const platform::MidiFile file = Read(tune);
+  const platform::MidiFile file = Read(kTune);
   const double t1 = 64 / 192.0;
   const double t2 = t1 + 7 / 384.0;
   const double t3 = t2 + 101 / 384.0;
@@ -102,7 +102,7 @@ TEST(SequencerTest, HandsEachEventOverAtItsExactFrameWhateverThePieceSize) {
   for (const int piece : {1, 37, 512, 100000}) {
     SCOPED_TRACE(piece);
     RecordingSynthesiser synth;
-    platform::Sequencer sequencer(file, synth, rate);
+    platform::Sequencer sequencer(file, synth, kRate);
     sequencer.Play();
     RenderFor(sequencer, Frame(end), piece);
     ASSERT_EQ(synth.received.size(), 5u);
@@ -123,12 +123,12 @@ TEST(SequencerTest, HandsEachEventOverAtItsExactFrameWhateverThePieceSize) {
 // (all sound off), and from then on nothing is rendered and the output is silent.
 TEST(SequencerTest, EndReleasesThenSilencesEveryChannelAndIsReportedOnce) {
   const platform::MidiFile file =
-      Read(midi_builder::File(0, ppq, {Track().Event(0, {0x93, 60, 100}).End(ppq)}));
+      Read(midi_builder::File(0, kPpq, {Track().Event(0, {0x93, 60, 100}).End(kPpq)}));
   RecordingSynthesiser synth;
-  platform::Sequencer sequencer(file, synth, rate);
+  platform::Sequencer sequencer(file, synth, kRate);
   sequencer.Play();
   const std::uint64_t end = Frame(0.5);
-  const std::uint64_t silent = end + Frame(platform::Sequencer::releaseSeconds);
+  const std::uint64_t silent = end + Frame(platform::Sequencer::kReleaseSeconds);
   std::vector<float> out;
   const int piece = 300;
   const int endedIn = RenderFor(sequencer, silent + 5000, piece, &out);
@@ -153,14 +153,14 @@ TEST(SequencerTest, EndReleasesThenSilencesEveryChannelAndIsReportedOnce) {
 }
 
 TEST(SequencerTest, OutputFadesToNothingOverTheLastPartOfTheRelease) {
-  const platform::MidiFile file = Read(midi_builder::File(0, ppq, {Track().End(ppq)}));
+  const platform::MidiFile file = Read(midi_builder::File(0, kPpq, {Track().End(kPpq)}));
   RecordingSynthesiser synth;
-  platform::Sequencer sequencer(file, synth, rate);
+  platform::Sequencer sequencer(file, synth, kRate);
   sequencer.Play();
   std::vector<float> out;
   const std::uint64_t end = Frame(0.5);
-  const std::uint64_t silent = end + Frame(platform::Sequencer::releaseSeconds);
-  const std::uint64_t fade = Frame(platform::Sequencer::fadeSeconds);
+  const std::uint64_t silent = end + Frame(platform::Sequencer::kReleaseSeconds);
+  const std::uint64_t fade = Frame(platform::Sequencer::kFadeSeconds);
   RenderFor(sequencer, silent + 10, 4096, &out);
   EXPECT_EQ(out[2 * (silent - fade - 1)], 1.0f);
   EXPECT_NEAR(out[2 * (silent - fade / 2)], 0.5f, 1e-3);
@@ -171,9 +171,9 @@ TEST(SequencerTest, OutputFadesToNothingOverTheLastPartOfTheRelease) {
 }
 
 TEST(SequencerTest, StopSilencesAtOnceAndPlayStartsAgainFromTheBeginning) {
-  const platform::MidiFile file = Read(tune);
+  const platform::MidiFile file = Read(kTune);
   RecordingSynthesiser synth;
-  platform::Sequencer sequencer(file, synth, rate);
+  platform::Sequencer sequencer(file, synth, kRate);
   sequencer.Play();
   std::vector<float> out;
   RenderFor(sequencer, 1000, 1000, &out);
@@ -198,9 +198,9 @@ TEST(SequencerTest, StopSilencesAtOnceAndPlayStartsAgainFromTheBeginning) {
 }
 
 TEST(SequencerTest, NothingSoundsBeforePlay) {
-  const platform::MidiFile file = Read(tune);
+  const platform::MidiFile file = Read(kTune);
   RecordingSynthesiser synth;
-  platform::Sequencer sequencer(file, synth, rate);
+  platform::Sequencer sequencer(file, synth, kRate);
   std::vector<float> out;
   EXPECT_EQ(RenderFor(sequencer, 2000, 500, &out), -1);
   EXPECT_TRUE(synth.received.empty());
@@ -209,9 +209,9 @@ TEST(SequencerTest, NothingSoundsBeforePlay) {
 }
 
 TEST(SequencerTest, TuneWithoutEventsEndsInTheFirstFrame) {
-  const platform::MidiFile file = Read(midi_builder::File(0, ppq, {Track().End()}));
+  const platform::MidiFile file = Read(midi_builder::File(0, kPpq, {Track().End()}));
   RecordingSynthesiser synth;
-  platform::Sequencer sequencer(file, synth, rate);
+  platform::Sequencer sequencer(file, synth, kRate);
   sequencer.Play();
   float samples[2];
   EXPECT_TRUE(sequencer.Render(samples, 1));
@@ -224,7 +224,7 @@ TEST(SequencerTest, AbsurdlyLongTuneStillRenders) {
   file.length = 1e300;
   file.events.push_back(platform::MidiEvent{1e299, 0x90, 60, 100});
   RecordingSynthesiser synth;
-  platform::Sequencer sequencer(file, synth, rate);
+  platform::Sequencer sequencer(file, synth, kRate);
   sequencer.Play();
   EXPECT_EQ(RenderFor(sequencer, 10000, 4096), -1);
   EXPECT_EQ(synth.rendered, 10000u);
@@ -241,7 +241,7 @@ TEST(SequencerCorpusTest, EveryReadableFilePlaysThroughToItsEnd) {
     GTEST_SKIP() << "no test corpus at " << corpus
                  << " (set ORDINEL_CORPUS_DIR to the folder of public corpora)";
   }
-  constexpr int slowRate = 1000;  // the longest files last an hour
+  constexpr int kSlowRate = 1000;  // the longest files last an hour
   int played = 0;
   for (const char* folder : {"good", "bad"}) {
     for (const auto& entry : std::filesystem::directory_iterator(corpus / folder)) {
@@ -254,7 +254,7 @@ TEST(SequencerCorpusTest, EveryReadableFilePlaysThroughToItsEnd) {
         continue;
       }
       RecordingSynthesiser synth;
-      platform::Sequencer sequencer(*file, synth, slowRate);
+      platform::Sequencer sequencer(*file, synth, kSlowRate);
       sequencer.Play();
       std::vector<float> buffer(2 * 4096);
       std::uint64_t endedAt = 0;

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int sampleRate = 44100;
+constexpr int kSampleRate = 44100;
 
 struct ToolRun {
   int status = -1;
@@ -173,26 +173,26 @@ TEST_F(SoundFontSubsetTest, TheTuneRendersSampleForSampleAsFromTheWholeSoundFont
 
   const std::optional<platform::MidiFile> tune = platform::ReadMidiFile(music.c_str());
   ASSERT_TRUE(tune);
-  const auto whole = platform::FluidSynthesiser::Create(source.c_str(), sampleRate);
-  const auto part = platform::FluidSynthesiser::Create(subset.c_str(), sampleRate);
+  const auto whole = platform::FluidSynthesiser::Create(source.c_str(), kSampleRate);
+  const auto part = platform::FluidSynthesiser::Create(subset.c_str(), kSampleRate);
   ASSERT_TRUE(whole);
   ASSERT_TRUE(part);
-  platform::Sequencer wholeSequencer(*tune, *whole, sampleRate);
-  platform::Sequencer partSequencer(*tune, *part, sampleRate);
+  platform::Sequencer wholeSequencer(*tune, *whole, kSampleRate);
+  platform::Sequencer partSequencer(*tune, *part, kSampleRate);
   wholeSequencer.Play();
   partSequencer.Play();
 
-  constexpr int block = 4096;
-  std::vector<float> expected(2 * block), actual(2 * block);
+  constexpr int kBlock = 4096;
+  std::vector<float> expected(2 * kBlock), actual(2 * kBlock);
   std::uint64_t frames = 0, sounding = 0;
   while (wholeSequencer.Playing()) {
-    wholeSequencer.Render(expected.data(), block);
-    partSequencer.Render(actual.data(), block);
+    wholeSequencer.Render(expected.data(), kBlock);
+    partSequencer.Render(actual.data(), kBlock);
     for (std::size_t i = 0; i < expected.size(); ++i) {
       ASSERT_EQ(actual[i], expected[i]) << "at frame " << frames + i / 2 << " of channel " << i % 2;
       sounding += std::abs(expected[i]) > 1e-3f ? 1 : 0;
     }
-    frames += block;
+    frames += kBlock;
   }
   EXPECT_FALSE(partSequencer.Playing());
   EXPECT_GE(frames, wholeSequencer.FrameAt(tune->length));

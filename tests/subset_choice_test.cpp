@@ -176,11 +176,11 @@ TEST(SubsetChoiceTest, KeepsWhatTheTunesProgramsKeysAndVelocitiesReach) {
       ASSERT_EQ(kept.end - kept.start, original->end - original->start);
       EXPECT_EQ(kept.loopStart - kept.start, original->loopStart - original->start);
       EXPECT_EQ(kept.loopEnd - kept.start, original->loopEnd - original->start);
-      ASSERT_LE(std::uint64_t{kept.end} + sf2::samplePadding, subset->Points());
-      for (std::uint32_t p = 0; p < kept.end - kept.start + sf2::samplePadding; ++p) {
+      ASSERT_LE(std::uint64_t{kept.end} + sf2::kSamplePadding, subset->Points());
+      for (std::uint32_t p = 0; p < kept.end - kept.start + sf2::kSamplePadding; ++p) {
         ASSERT_EQ(Point(*subset, kept.start + p), Point(*source, original->start + p)) << p;
       }
-      if ((kept.type & (sf2::leftSample | sf2::rightSample)) != 0) {
+      if ((kept.type & (sf2::kLeftSample | sf2::kRightSample)) != 0) {
         EXPECT_EQ(subset->samples[kept.link].name, source->samples[original->link].name);
       }
     }
@@ -188,7 +188,7 @@ TEST(SubsetChoiceTest, KeepsWhatTheTunesProgramsKeysAndVelocitiesReach) {
       for (std::size_t bag = subset->instruments.FirstBag(instrument);
            bag < subset->instruments.EndBag(instrument); ++bag) {
         for (const sf2::Generator& g : subset->instruments.Generators(bag)) {
-          if (g.oper == sf2::sampleGenerator) {
+          if (g.oper == sf2::kSampleGenerator) {
             EXPECT_LT(g.amount, subset->SampleCount());
           }
         }
@@ -238,7 +238,7 @@ TEST(SubsetChoiceTest, KeptZonesKeepTheirGeneratorsAndModulators) {
   const std::span<const sf2::Generator> original = source->instruments.Generators(2);
   ASSERT_EQ(upper.size(), original.size());
   EXPECT_TRUE(same(upper.first(upper.size() - 1), original.first(original.size() - 1)));
-  EXPECT_EQ(upper.back().oper, sf2::sampleGenerator);
+  EXPECT_EQ(upper.back().oper, sf2::kSampleGenerator);
   EXPECT_EQ(upper.back().amount, 0u);
   EXPECT_TRUE(sameModulators(subset->instruments.Modulators(1), source->instruments.Modulators(2)));
   EXPECT_EQ(NameOf(subset->samples[0].name), "High");

@@ -127,10 +127,10 @@ prefix_processes() {
 }
 
 stop_pid() {
-  local pid=$1 i
+  local pid=$1 _
   [ -n "$pid" ] || return 0
   kill "$pid" 2>/dev/null || return 0
-  for i in $(seq 50); do
+  for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -139,7 +139,7 @@ stop_pid() {
 }
 
 cleanup() {
-  local status=$? left pid
+  local status=$? left pid found
   if [ -n "$work" ]; then
     [ -n "${exePid:-}" ] && stop_pid "$exePid"
     if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
@@ -152,7 +152,10 @@ cleanup() {
     for pid in $xvfbPid $openboxPid; do
       kill -0 "$pid" 2>/dev/null && left+=("$pid")
     done
-    [ -n "${WINEPREFIX:-}" ] && left+=($(prefix_processes))
+    if [ -n "${WINEPREFIX:-}" ]; then
+      mapfile -t found < <(prefix_processes)
+      left+=("${found[@]}")
+    fi
     if [ ${#left[@]} -gt 0 ]; then
       echo "FAIL: processes left running: ${left[*]}"
       ps -o pid,args -p "$(
@@ -199,7 +202,8 @@ if [ ${#runnable[@]} -gt 0 ]; then
     cat "$work/xvfb.log"
     exit 1
   fi
-  export DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY XAUTHORITY
 
   openbox --sm-disable >"$work/openbox.log" 2>&1 &

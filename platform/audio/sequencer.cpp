@@ -6,24 +6,24 @@
 namespace platform {
 namespace {
 
-constexpr std::uint8_t controlChange = 0xB0;
-constexpr std::uint8_t sustainPedal = 64;
-constexpr std::uint8_t allSoundOff = 120;
-constexpr std::uint8_t resetAllControllers = 121;
-constexpr std::uint8_t allNotesOff = 123;
-constexpr std::uint8_t programChange = 0xC0;
-constexpr int channels = 16;
+constexpr std::uint8_t kControlChange = 0xB0;
+constexpr std::uint8_t kSustainPedal = 64;
+constexpr std::uint8_t kAllSoundOff = 120;
+constexpr std::uint8_t kResetAllControllers = 121;
+constexpr std::uint8_t kAllNotesOff = 123;
+constexpr std::uint8_t kProgramChange = 0xC0;
+constexpr int kChannels = 16;
 
 // Beyond any tune that could be played to its end; keeps the conversion defined for absurd times.
-constexpr double lastFrame = 4.0e18;
+constexpr double kLastFrame = 4.0e18;
 
 }  // namespace
 
 Sequencer::Sequencer(const MidiFile& file, Synthesiser& synthesiser, int sampleRate)
     : file_(file), synthesiser_(synthesiser), sampleRate_(sampleRate) {
   endFrame_ = FrameAt(file.length);
-  fadeFrames_ = std::max<std::uint64_t>(1, FrameAt(fadeSeconds));
-  silentFrame_ = endFrame_ + FrameAt(releaseSeconds);
+  fadeFrames_ = std::max<std::uint64_t>(1, FrameAt(kFadeSeconds));
+  silentFrame_ = endFrame_ + FrameAt(kReleaseSeconds);
 }
 
 std::uint64_t Sequencer::FrameAt(double seconds) const {
@@ -31,16 +31,16 @@ std::uint64_t Sequencer::FrameAt(double seconds) const {
   if (!(frame > 0.0)) {
     return 0;
   }
-  return static_cast<std::uint64_t>(std::min(frame, lastFrame));
+  return static_cast<std::uint64_t>(std::min(frame, kLastFrame));
 }
 
 void Sequencer::Play() {
   if (started_) {
     SilenceAll();
-    for (int channel = 0; channel < channels; ++channel) {
+    for (int channel = 0; channel < kChannels; ++channel) {
       const auto status = static_cast<std::uint8_t>(channel);
-      synthesiser_.Message(controlChange | status, resetAllControllers, 0);
-      synthesiser_.Message(programChange | status, 0, 0);
+      synthesiser_.Message(kControlChange | status, kResetAllControllers, 0);
+      synthesiser_.Message(kProgramChange | status, 0, 0);
     }
   }
   started_ = true;
@@ -68,10 +68,10 @@ void Sequencer::Deliver(const MidiEvent& event) {
 
 // Lets every sounding note go into its release, whether or not the file ever switched it off.
 void Sequencer::ReleaseAll() {
-  for (int channel = 0; channel < channels; ++channel) {
-    const auto status = static_cast<std::uint8_t>(controlChange | channel);
-    synthesiser_.Message(status, sustainPedal, 0);
-    synthesiser_.Message(status, allNotesOff, 0);
+  for (int channel = 0; channel < kChannels; ++channel) {
+    const auto status = static_cast<std::uint8_t>(kControlChange | channel);
+    synthesiser_.Message(status, kSustainPedal, 0);
+    synthesiser_.Message(status, kAllNotesOff, 0);
   }
 }
 
@@ -81,8 +81,8 @@ void Sequencer::SilenceAll() {
 }
 
 void Sequencer::CutAll() {
-  for (int channel = 0; channel < channels; ++channel) {
-    synthesiser_.Message(static_cast<std::uint8_t>(controlChange | channel), allSoundOff, 0);
+  for (int channel = 0; channel < kChannels; ++channel) {
+    synthesiser_.Message(static_cast<std::uint8_t>(kControlChange | channel), kAllSoundOff, 0);
   }
 }
 

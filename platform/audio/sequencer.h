@@ -13,8 +13,8 @@ class Sequencer {
  public:
   // After the end of the tune, released notes ring on for this long; the output then fades out
   // over the last part of it and every voice is cut.
-  static constexpr double releaseSeconds = 1.0;
-  static constexpr double fadeSeconds = 0.25;
+  static constexpr double kReleaseSeconds = 1.0;
+  static constexpr double kFadeSeconds = 0.25;
 
   // The file and the synthesiser must outlive the sequencer.
   Sequencer(const MidiFile& file, Synthesiser& synthesiser, int sampleRate);

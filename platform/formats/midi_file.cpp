@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t defaultTempo = 500000;  // microseconds per quarter note: 120 per minute
+constexpr std::uint32_t kDefaultTempo = 500000;  // microseconds per quarter note: 120 per minute
 
 struct TrackEvent {
   std::uint64_t tick;
@@ -207,7 +207,7 @@ class Clock {
   std::size_t next_ = 0;
   std::uint64_t baseTick_ = 0;
   double baseSeconds_ = 0.0;
-  double tempo_ = defaultTempo;
+  double tempo_ = kDefaultTempo;
 };
 
 bool ValidDivision(std::uint16_t division) {
@@ -315,7 +315,7 @@ std::optional<MidiFile> ReadMidi(std::span<const std::uint8_t> file) {
 }
 
 std::optional<MidiFile> ReadMidiFile(const char* path) {
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path, maxMidiFileBytes);
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path, kMaxMidiFileBytes);
   if (!bytes) {
     return std::nullopt;
   }

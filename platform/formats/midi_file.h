@@ -32,7 +32,7 @@ struct MidiFile {
 };
 
 // Files above this size are refused rather than read into memory.
-constexpr std::size_t maxMidiFileBytes = 8u << 20;
+constexpr std::size_t kMaxMidiFileBytes = 8u << 20;
 
 // Empty where the data holds no readable track: not a MIDI file, format 2, a bad time division or
 // no track chunk at all.

@@ -21,6 +21,6 @@ class TimerPeriod {
   bool held_;
 };
 
-const TimerPeriod timerPeriod;
+const TimerPeriod kTimerPeriod;
 
 }  // namespace

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(subset.has_value());
   for (std::size_t i = 0; i < subset->SampleCount(); ++i) {
     const sf2::SampleHeader& sample = subset->samples[i];
-    Require((sample.type & sf2::romSample) != 0 ||
-            std::uint64_t{sample.end} + sf2::samplePadding <= subset->Points());
+    Require((sample.type & sf2::kRomSample) != 0 ||
+            std::uint64_t{sample.end} + sf2::kSamplePadding <= subset->Points());
   }
   return 0;
 }

@@ -24,19 +24,19 @@
 
 namespace {
 
-constexpr int failure = 2;
+constexpr int kFailure = 2;
 // Past what a RIFF file can address.
-constexpr std::uintmax_t maxSoundFontBytes = 0xFFFFFFFFu + std::uintmax_t{8};
+constexpr std::uintmax_t kMaxSoundFontBytes = 0xFFFFFFFFu + std::uintmax_t{8};
 
 int Fail(const std::string& message) {
   std::cerr << "ordinel-soundfont-subset: " << message << "\n";
-  return failure;
+  return kFailure;
 }
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
   platform::WholeFileFailure why{};
   std::optional<std::vector<std::uint8_t>> contents =
-      platform::ReadWholeFile(path.c_str(), maxSoundFontBytes, &why);
+      platform::ReadWholeFile(path.c_str(), kMaxSoundFontBytes, &why);
   if (!contents) {
     switch (why) {
       case platform::WholeFileFailure::kNotRegularFile:

@@ -242,8 +242,8 @@ std::optional<SoundFont> ReadSoundFont(std::span<const std::uint8_t> file, std::
       !Records(*pdta, "shdr", 46, ReadSampleHeader, font.samples, error)) {
     return std::nullopt;
   }
-  if (!Consistent(p, i.Count(), instrumentGenerator, "preset", error) ||
-      !Consistent(i, font.SampleCount(), sampleGenerator, "instrument", error)) {
+  if (!Consistent(p, i.Count(), kInstrumentGenerator, "preset", error) ||
+      !Consistent(i, font.SampleCount(), kSampleGenerator, "instrument", error)) {
     return std::nullopt;
   }
   return font;

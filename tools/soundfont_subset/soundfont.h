@@ -15,16 +15,16 @@
 namespace sf2 {
 
 // Generator numbers the subset writer looks at.
-constexpr std::uint16_t instrumentGenerator = 41;
-constexpr std::uint16_t keyRangeGenerator = 43;
-constexpr std::uint16_t velocityRangeGenerator = 44;
-constexpr std::uint16_t sampleGenerator = 53;
+constexpr std::uint16_t kInstrumentGenerator = 41;
+constexpr std::uint16_t kKeyRangeGenerator = 43;
+constexpr std::uint16_t kVelocityRangeGenerator = 44;
+constexpr std::uint16_t kSampleGenerator = 53;
 
 // Sample type bits: linked stereo halves, and samples held in a ROM rather than in the file.
-constexpr std::uint16_t rightSample = 2;
-constexpr std::uint16_t leftSample = 4;
-constexpr std::uint16_t linkedSample = 8;
-constexpr std::uint16_t romSample = 0x8000;
+constexpr std::uint16_t kRightSample = 2;
+constexpr std::uint16_t kLeftSample = 4;
+constexpr std::uint16_t kLinkedSample = 8;
+constexpr std::uint16_t kRomSample = 0x8000;
 
 using Name = std::array<char, 20>;
 

@@ -10,8 +10,8 @@
 namespace sf2 {
 namespace {
 
-constexpr std::size_t maxComment = 65536;
-constexpr std::string_view subsetNote =
+constexpr std::size_t kMaxComment = 65536;
+constexpr std::string_view kSubsetNote =
     "This file is a subset, written by ordinel-soundfont-subset: only the presets, instruments "
     "and samples one tune plays are kept, unchanged. The licence of the whole SoundFont applies.";
 
@@ -73,12 +73,12 @@ std::vector<std::uint8_t> Comment(const SoundFont& font) {
       text.assign(chunk.data.begin(), std::find(chunk.data.begin(), chunk.data.end(), 0));
     }
   }
-  const std::size_t room = maxComment - subsetNote.size() - 3;
+  const std::size_t room = kMaxComment - kSubsetNote.size() - 3;
   text.resize(std::min(text.size(), room));
   if (!text.empty()) {
     text += "\n\n";
   }
-  text += subsetNote;
+  text += kSubsetNote;
   // Zero-terminated and of even size, as readers of the format expect of every text.
   std::vector<std::uint8_t> data(text.begin(), text.end());
   data.resize(data.size() + 2 - data.size() % 2, 0);
@@ -119,7 +119,7 @@ bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
       continue;
     }
     SampleHeader header = font.samples[i];
-    if ((header.type & romSample) == 0) {
+    if ((header.type & kRomSample) == 0) {
       const std::uint64_t low = std::min<std::uint64_t>(
           points, std::min({header.start, header.end, header.loopStart, header.loopEnd}));
       const std::uint64_t high =
@@ -128,9 +128,9 @@ bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
         error = "a sample lies outside the sample data";
         return false;
       }
-      const std::uint64_t copyEnd = std::min<std::uint64_t>(high + samplePadding, points);
+      const std::uint64_t copyEnd = std::min<std::uint64_t>(high + kSamplePadding, points);
       const std::uint64_t base = smpl.size() / 2;
-      const std::uint64_t newEnd = base + (high - low) + samplePadding;
+      const std::uint64_t newEnd = base + (high - low) + kSamplePadding;
       if (newEnd > std::numeric_limits<std::uint32_t>::max() ||
           newEnd > std::numeric_limits<std::size_t>::max() / 2) {
         error = "the samples kept do not fit in one SoundFont";
@@ -255,16 +255,17 @@ std::optional<std::vector<std::uint8_t>> WriteSubset(const SoundFont& font,
   }
   const std::vector<std::size_t> sampleNumbers = Renumber(choice.samples);
   for (SampleHeader& sample : samples) {
-    const bool linked = (sample.type & (rightSample | leftSample | linkedSample)) != 0;
+    const bool linked = (sample.type & (kRightSample | kLeftSample | kLinkedSample)) != 0;
     sample.link = linked && sample.link < choice.samples.size() ? Index(sampleNumbers[sample.link])
                                                                 : sample.link;
   }
   samples.push_back(font.samples.back());
 
   const Level<PresetHeader> presets = KeptLevel(font.presets, choice.presets, choice.presetZones,
-                                                instrumentGenerator, Renumber(choice.instruments));
-  const Level<InstrumentHeader> instruments = KeptLevel(
-      font.instruments, choice.instruments, choice.instrumentZones, sampleGenerator, sampleNumbers);
+                                                kInstrumentGenerator, Renumber(choice.instruments));
+  const Level<InstrumentHeader> instruments =
+      KeptLevel(font.instruments, choice.instruments, choice.instrumentZones, kSampleGenerator,
+                sampleNumbers);
 
   const std::size_t pdta = out.Begin("LIST");
   out.Id("pdta");

@@ -13,7 +13,7 @@
 namespace sf2 {
 
 // Points of silence that follow every sample, as players expect for their interpolation.
-constexpr std::size_t samplePadding = 46;
+constexpr std::size_t kSamplePadding = 46;
 
 // The bytes of the subset file, or empty with the reason in error where its sample data would
 // not fit the format's 32-bit offsets. The INFO chunks are kept as they stand, but for a line in

@@ -26,12 +26,12 @@ struct Range {
 Range RangeOf(std::span<const Generator> generators) {
   Range range;
   std::size_t at = 0;
-  if (at < generators.size() && generators[at].oper == keyRangeGenerator) {
+  if (at < generators.size() && generators[at].oper == kKeyRangeGenerator) {
     range.keyLow = generators[at].amount & 0xFF;
     range.keyHigh = generators[at].amount >> 8;
     ++at;
   }
-  if (at < generators.size() && generators[at].oper == velocityRangeGenerator) {
+  if (at < generators.size() && generators[at].oper == kVelocityRangeGenerator) {
     range.velocityLow = generators[at].amount & 0xFF;
     range.velocityHigh = generators[at].amount >> 8;
   }
@@ -109,7 +109,7 @@ SubsetChoice ChooseSubset(const SoundFont& font, const TuneUsage& usage) {
       continue;
     }
     choice.presets[preset] = true;
-    ChooseZones(font.presets, preset, presetNotes[preset], instrumentGenerator, choice.presetZones,
+    ChooseZones(font.presets, preset, presetNotes[preset], kInstrumentGenerator, choice.presetZones,
                 [&](std::size_t instrument, const NoteSet& notes) {
                   instrumentNotes[instrument] |= notes;
                 });
@@ -120,7 +120,7 @@ SubsetChoice ChooseSubset(const SoundFont& font, const TuneUsage& usage) {
       continue;
     }
     choice.instruments[instrument] = true;
-    ChooseZones(font.instruments, instrument, instrumentNotes[instrument], sampleGenerator,
+    ChooseZones(font.instruments, instrument, instrumentNotes[instrument], kSampleGenerator,
                 choice.instrumentZones,
                 [&](std::size_t sample, const NoteSet&) { choice.samples[sample] = true; });
   }
@@ -130,7 +130,7 @@ SubsetChoice ChooseSubset(const SoundFont& font, const TuneUsage& usage) {
     added = false;
     for (std::size_t sample = 0; sample < choice.samples.size(); ++sample) {
       const SampleHeader& header = font.samples[sample];
-      const bool linked = (header.type & (rightSample | leftSample | linkedSample)) != 0;
+      const bool linked = (header.type & (kRightSample | kLeftSample | kLinkedSample)) != 0;
       if (choice.samples[sample] && linked && header.link < choice.samples.size() &&
           !choice.samples[header.link]) {
         choice.samples[header.link] = true;

@@ -8,8 +8,8 @@
 namespace sf2 {
 namespace {
 
-constexpr int drumChannel = 9;
-constexpr int drumBank = 128;
+constexpr int kDrumChannel = 9;
+constexpr int kDrumBank = 128;
 
 struct Channel {
   int bank = 0;
@@ -17,8 +17,8 @@ struct Channel {
 };
 
 PresetRequest Request(const Channel& channel, int number, int program) {
-  if (number == drumChannel) {
-    return {drumBank, program, true};
+  if (number == kDrumChannel) {
+    return {kDrumBank, program, true};
   }
   return {channel.bank, program, false};
 }
@@ -69,7 +69,7 @@ void Follow(const platform::MidiFile& tune, const platform::MidiEvent& event,
     case 0xB0:
       // The synthesiser counts banks by the most significant byte alone and ignores the least
       // significant one (CC 32); the drum channel ignores bank select altogether.
-      if (event.data1 == 0 && number != drumChannel) {
+      if (event.data1 == 0 && number != kDrumChannel) {
         channel.bank = event.data2;
       }
       break;
