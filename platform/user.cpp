@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,6 +25,10 @@ constexpr LPARAM kRepeatCountMask = 0xFFFF;
 constexpr LPARAM kAltDown = LPARAM{1} << 29;
 constexpr LPARAM kWasDown = LPARAM{1} << 30;
 constexpr LPARAM kReleasing = LPARAM{1} << 31;
+
+// Unread key messages kept; the program reads one a frame, so a key typed behind a full buffer is
+// seen within this many frames.
+constexpr std::size_t kTypeAhead = 4;
 
 struct Window {
   std::string className;
@@ -129,6 +134,55 @@ MSG KeyMessage(HWND window, const host::Event& event) {
   return MakeMessage(window, message, static_cast<WPARAM>(event.virtualKey), lParam);
 }
 
+bool IsKeyDown(UINT message) {
+  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
+
+bool IsKeyUp(UINT message) {
+  return message == WM_KEYUP || message == WM_SYSKEYUP;
+}
+
+// The up that ends the press at `down`, if it is still unread.
+std::deque<MSG>::iterator UpOf(std::deque<MSG>& input, std::deque<MSG>::iterator down) {
+  for (auto it = std::next(down); it != input.end(); ++it) {
+    if (it->hwnd == down->hwnd && it->wParam == down->wParam) {
+      return IsKeyUp(it->message) ? it : input.end();
+    }
+  }
+  return input.end();
+}
+
+// Keeps unread keyboard input within kTypeAhead messages by dropping the oldest whole keystrokes
+// (a press and its release, both unread). A release whose press was read stays, so no key is left
+// down, and so does the newest press, however far over the bound that leaves the buffer. A flood of
+// typing therefore never stands between the program and the key it is waiting for.
+void DropOldestKeystrokes(std::deque<MSG>& input) {
+  while (input.size() > kTypeAhead) {
+    auto newestDown = input.end();
+    for (auto it = input.begin(); it != input.end(); ++it) {
+      if (IsKeyDown(it->message)) {
+        newestDown = it;
+      }
+    }
+    bool dropped = false;
+    for (auto down = input.begin(); down != newestDown; ++down) {
+      if (!IsKeyDown(down->message)) {
+        continue;
+      }
+      const auto up = UpOf(input, down);
+      if (up != input.end()) {
+        input.erase(up);
+        input.erase(down);
+        dropped = true;
+        break;
+      }
+    }
+    if (!dropped) {
+      return;
+    }
+  }
+}
+
 // Queues a key message as input. An auto-repeat of the key whose press is still waiting at the end
 // of the input only raises that message's repeat count, so a held key never piles up messages.
 void PostKey(std::thread::id thread, const MSG& msg, bool repeat) {
@@ -146,6 +200,7 @@ void PostKey(std::thread::id thread, const MSG& msg, bool repeat) {
     }
   }
   input.push_back(msg);
+  DropOldestKeystrokes(input);
 }
 
 // Notes a mouse movement; only the latest is kept.
