@@ -143,7 +143,7 @@ bool IsKeyUp(UINT message) {
 }
 
 // The up that ends the press at `down`, if it is still unread.
-std::deque<MSG>::iterator UpOf(std::deque<MSG>& input, std::deque<MSG>::iterator down) {
+std::deque<MSG>::iterator UpOf(std::deque<MSG>& input, const std::deque<MSG>::iterator& down) {
   for (auto it = std::next(down); it != input.end(); ++it) {
     if (it->hwnd == down->hwnd && it->wParam == down->wParam) {
       return IsKeyUp(it->message) ? it : input.end();
