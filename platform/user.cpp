@@ -1,8 +1,8 @@
 // Windows, window classes, the message queue and message boxes, on top of the host.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <deque>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -142,14 +142,14 @@ bool IsKeyUp(UINT message) {
   return message == WM_KEYUP || message == WM_SYSKEYUP;
 }
 
-// The up that ends the press at `down`, if it is still unread.
-std::deque<MSG>::iterator UpOf(std::deque<MSG>& input, const std::deque<MSG>::iterator& down) {
-  for (auto it = std::next(down); it != input.end(); ++it) {
-    if (it->hwnd == down->hwnd && it->wParam == down->wParam) {
-      return IsKeyUp(it->message) ? it : input.end();
+// The index of the up that ends the press at `down`, if it is still unread; 0 if not.
+std::size_t UpOf(const std::deque<MSG>& input, std::size_t down) {
+  for (std::size_t i = down + 1; i < input.size(); ++i) {
+    if (input[i].hwnd == input[down].hwnd && input[i].wParam == input[down].wParam) {
+      return IsKeyUp(input[i].message) ? i : 0;
     }
   }
-  return input.end();
+  return 0;
 }
 
 // Keeps unread keyboard input within kTypeAhead messages by dropping the oldest whole keystrokes
@@ -158,28 +158,28 @@ std::deque<MSG>::iterator UpOf(std::deque<MSG>& input, const std::deque<MSG>::it
 // typing therefore never stands between the program and the key it is waiting for.
 void DropOldestKeystrokes(std::deque<MSG>& input) {
   while (input.size() > kTypeAhead) {
-    auto newestDown = input.end();
-    for (auto it = input.begin(); it != input.end(); ++it) {
-      if (IsKeyDown(it->message)) {
-        newestDown = it;
+    std::size_t newestDown = input.size();
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      if (IsKeyDown(input[i].message)) {
+        newestDown = i;
       }
     }
-    bool dropped = false;
-    for (auto down = input.begin(); down != newestDown; ++down) {
-      if (!IsKeyDown(down->message)) {
-        continue;
-      }
-      const auto up = UpOf(input, down);
-      if (up != input.end()) {
-        input.erase(up);
-        input.erase(down);
-        dropped = true;
-        break;
+    std::size_t down = 0;
+    std::size_t up = 0;
+    for (; down < newestDown; ++down) {
+      if (IsKeyDown(input[down].message)) {
+        up = UpOf(input, down);
+        if (up != 0) {
+          break;
+        }
       }
     }
-    if (!dropped) {
+    if (up == 0) {
       return;
     }
+    // The later one first: erasing from a deque moves the elements after it.
+    input.erase(input.begin() + static_cast<std::ptrdiff_t>(up));
+    input.erase(input.begin() + static_cast<std::ptrdiff_t>(down));
   }
 }
 
