@@ -81,6 +81,11 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
     return MCIERR_FILE_NOT_FOUND;
   }
 
+  // A program whose window could not be made is on its way out: it gets no sequencer, so the sound
+  // font is never loaded for nothing.
+  if (platform::WindowCreationFailed()) {
+    return MCIERR_HARDWARE;
+  }
   State& state = GetState();
   std::lock_guard lock(state.mutex);
   if (state.device) {

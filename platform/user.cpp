@@ -1,5 +1,6 @@
 // Windows, window classes, the message queue and message boxes, on top of the host.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -24,6 +25,10 @@ constexpr LPARAM kRepeatCountMask = 0xFFFF;
 constexpr LPARAM kAltDown = LPARAM{1} << 29;
 constexpr LPARAM kWasDown = LPARAM{1} << 30;
 constexpr LPARAM kReleasing = LPARAM{1} << 31;
+
+// Unread key messages kept; the program reads one a frame, so a key typed behind a full buffer is
+// seen within this many frames.
+constexpr std::size_t kTypeAhead = 4;
 
 struct Window {
   std::string className;
@@ -129,6 +134,55 @@ MSG KeyMessage(HWND window, const host::Event& event) {
   return MakeMessage(window, message, static_cast<WPARAM>(event.virtualKey), lParam);
 }
 
+bool IsKeyDown(UINT message) {
+  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
+
+bool IsKeyUp(UINT message) {
+  return message == WM_KEYUP || message == WM_SYSKEYUP;
+}
+
+// The index of the up that ends the press at `down`, if it is still unread; 0 if not.
+std::size_t UpOf(const std::deque<MSG>& input, std::size_t down) {
+  for (std::size_t i = down + 1; i < input.size(); ++i) {
+    if (input[i].hwnd == input[down].hwnd && input[i].wParam == input[down].wParam) {
+      return IsKeyUp(input[i].message) ? i : 0;
+    }
+  }
+  return 0;
+}
+
+// Keeps unread keyboard input within kTypeAhead messages by dropping the oldest whole keystrokes
+// (a press and its release, both unread). A release whose press was read stays, so no key is left
+// down, and so does the newest press, however far over the bound that leaves the buffer. A flood of
+// typing therefore never stands between the program and the key it is waiting for.
+void DropOldestKeystrokes(std::deque<MSG>& input) {
+  while (input.size() > kTypeAhead) {
+    std::size_t newestDown = input.size();
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      if (IsKeyDown(input[i].message)) {
+        newestDown = i;
+      }
+    }
+    std::size_t down = 0;
+    std::size_t up = 0;
+    for (; down < newestDown; ++down) {
+      if (IsKeyDown(input[down].message)) {
+        up = UpOf(input, down);
+        if (up != 0) {
+          break;
+        }
+      }
+    }
+    if (up == 0) {
+      return;
+    }
+    // The later one first: erasing from a deque moves the elements after it.
+    input.erase(input.begin() + static_cast<std::ptrdiff_t>(up));
+    input.erase(input.begin() + static_cast<std::ptrdiff_t>(down));
+  }
+}
+
 // Queues a key message as input. An auto-repeat of the key whose press is still waiting at the end
 // of the input only raises that message's repeat count, so a held key never piles up messages.
 void PostKey(std::thread::id thread, const MSG& msg, bool repeat) {
@@ -146,6 +200,7 @@ void PostKey(std::thread::id thread, const MSG& msg, bool repeat) {
     }
   }
   input.push_back(msg);
+  DropOldestKeystrokes(input);
 }
 
 // Notes a mouse movement; only the latest is kept.

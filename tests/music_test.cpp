@@ -323,6 +323,27 @@ TEST_F(MusicTest, WhatCannotBePlayedLeavesTheProgramSilentAndSaysNothing) {
   }
 }
 
+TEST_F(MusicTest, NoSequencerOpensForAProgramWithoutAWindow) {
+  const std::string tune = Write("tune.mid", TimedNote());
+  window_.reset();
+  platform::Reset();
+  headless::Reset();
+  headless::SetDisplayAvailable(false);
+  window_ = std::make_unique<CWindow>("Ordinel", 640, 400);
+  ASSERT_EQ(window_->hwnd, nullptr);
+  // A sound font that does not exist: it is never looked for, so the open fails for the window.
+  platform::SetSoundFontCandidates({(directory_ / "absent.sf2").string()});
+  MCI_OPEN_PARMS open{};
+  open.lpstrDeviceType = "sequencer";
+  open.lpstrElementName = tune.c_str();
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
+                            reinterpret_cast<DWORD_PTR>(&open)),
+            MCIERR_HARDWARE);
+  PlayMusic(tune.c_str(), window_->hwnd);
+  EXPECT_EQ(musicDevice, 0u);
+  EXPECT_FALSE(headless::AudioOpen());
+}
+
 TEST_F(MusicTest, SequencerRefusesWhatItDoesNotOffer) {
   const std::string path = Write("tune.mid", TimedNote());
   MCI_OPEN_PARMS open{};

@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FullBudget", 0, 1, [](TestEffect&) {}, true, 100, 202, true, true},
         // The tick counter wraps during the run: the 32-bit difference keeps the budget right.
         Case{"TickWrap", 0xFFFFFFFFu - 300, 1, [](TestEffect&) {}, true, 100, 202, true, true},
-        // Fifty key messages (typed letters) ahead of Escape are worked off one a frame.
+        // Of fifty key messages (typed letters) ahead of Escape only the newest keystroke is left
+        // to work off, one message a frame.
         Case{"Flood", 0, 17,
              [](TestEffect&) {
                for (int i = 0; i < 25; ++i) {
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                }
                headless::PushEvent(kEscapeDown);
              },
-             false, 50, 50, false, false}),
+             false, 2, 2, false, false}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 TEST_F(RunProtocolTest, InactiveApplicationAdvancesOnlyWhenMessagesArrive) {
@@ -248,6 +249,52 @@ TEST_F(RunProtocolTest, QueuedInputIsCoalescedWhereTheSystemCoalescesIt) {
   EXPECT_EQ(taken[3].message, static_cast<UINT>(WM_MOUSEMOVE));
 }
 
+std::vector<MSG> TakeKeys() {
+  std::vector<MSG> taken;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+    if (msg.message != WM_ACTIVATEAPP) {
+      taken.push_back(msg);
+    }
+  }
+  return taken;
+}
+
+TEST_F(RunProtocolTest, UnreadTypingIsBoundedByDroppingTheOldestWholeKeystrokes) {
+  headless::PushEvent(Key(host::EventKind::KeyDown, 'A'));
+  headless::PushEvent(Key(host::EventKind::KeyDown, VK_SHIFT));
+  MSG msg;
+  ASSERT_NE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE), FALSE);
+  ASSERT_EQ(msg.wParam, static_cast<WPARAM>('A'));
+  // 'A' was read down and Shift is held; twenty keystrokes are typed behind them, then 'A' is let
+  // go.
+  for (int i = 0; i < 20; ++i) {
+    headless::PushEvent(Key(host::EventKind::KeyDown, 'B' + i));
+    headless::PushEvent(Key(host::EventKind::KeyUp, 'B' + i));
+  }
+  headless::PushEvent(Key(host::EventKind::KeyUp, 'A'));
+  const std::vector<MSG> taken = TakeKeys();
+  std::vector<std::pair<UINT, WPARAM>> keys;
+  for (const MSG& m : taken) {
+    keys.emplace_back(m.message, m.wParam);
+  }
+  const std::vector<std::pair<UINT, WPARAM>> expected = {
+      {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'B' + 19}, {WM_KEYUP, 'B' + 19}, {WM_KEYUP, 'A'}};
+  EXPECT_EQ(keys, expected) << "held keys and the release of a read press stay; of the typing "
+                               "only the newest keystroke is left";
+}
+
+TEST_F(RunProtocolTest, TypingWithinTheBufferIsKeptWhole) {
+  headless::PushEvent(Key(host::EventKind::KeyDown, 'A'));
+  headless::PushEvent(Key(host::EventKind::KeyUp, 'A'));
+  headless::PushEvent(Key(host::EventKind::KeyDown, 'B'));
+  headless::PushEvent(Key(host::EventKind::KeyUp, 'B'));
+  const std::vector<MSG> taken = TakeKeys();
+  ASSERT_EQ(taken.size(), 4u);
+  EXPECT_EQ(taken[0].wParam, static_cast<WPARAM>('A'));
+  EXPECT_EQ(taken[3].wParam, static_cast<WPARAM>('B'));
+}
+
 // However much input waits in the queue, what ends the program is seen within a few frames. The
 // close request stands for the close box, a window manager's close and a quit signal, which the
 // real host all turn into one.
@@ -291,19 +338,27 @@ void TypedKeys() {
   }
 }
 
+// Keys pressed and not yet released stay down through the flood; their releases are never dropped.
+void KeysHeldWhileTyping() {
+  headless::PushEvent(Key(host::EventKind::KeyDown, VK_SHIFT));
+  headless::PushEvent(Key(host::EventKind::KeyDown, VK_CONTROL));
+  TypedKeys();
+}
+
 std::vector<FloodCase> FloodCases() {
   const host::Event altF4{host::EventKind::KeyDown, VK_F4, true};
   const std::vector<std::pair<std::string, std::function<void()>>> floods = {
-      {"Moves", Moves}, {"HeldKey", HeldKey}, {"MovesWhileAKeyIsHeld", MovesWhileAKeyIsHeld}};
+      {"Moves", Moves},
+      {"HeldKey", HeldKey},
+      {"MovesWhileAKeyIsHeld", MovesWhileAKeyIsHeld},
+      {"TypedKeys", TypedKeys},
+      {"KeysHeldWhileTyping", KeysHeldWhileTyping}};
   std::vector<FloodCase> cases;
   for (const auto& [name, flood] : floods) {
     cases.push_back({name + "ThenEscape", flood, kEscapeDown});
     cases.push_back({name + "ThenAltF4", flood, altF4});
     cases.push_back({name + "ThenClose", flood, kClose});
   }
-  // Typed keys are input like Escape and are worked off one a frame ahead of it; a close request
-  // is posted and comes before them.
-  cases.push_back({"TypedKeysThenClose", TypedKeys, kClose});
   return cases;
 }
 

@@ -170,8 +170,10 @@ fi
 # The folder the program runs from, and the sound device it finds there.
 folder=$assets
 case "$mode" in
-  escape | x-killed | xkill | frozen | inactive-signal | depth-16 | depth-30 | depth-8)
-    # The music plays, into a device that makes no sound.
+  escape | alt-f4 | wm-close | x-killed | xkill | frozen | inactive-signal | depth-16 | depth-30 | depth-8)
+    # The music plays, into a device that makes no sound. Every mode names its driver: left to
+    # itself SDL probes the machine's sound servers, loading and unloading their libraries, which
+    # now and then leaves a leak report from a library no longer loaded.
     export SDL_AUDIODRIVER=dummy
     ;;
   sighup)
