@@ -8,8 +8,8 @@
 namespace sf2 {
 namespace {
 
-constexpr auto Word = platform::LoadLe16;
-constexpr auto DoubleWord = platform::LoadLe32;
+using platform::LoadLe16;
+using platform::LoadLe32;
 
 // A chunk id as it can be shown in a message of one line.
 std::string Printable(const std::array<char, 4>& id) {
@@ -41,7 +41,7 @@ std::optional<std::vector<Chunk>> Chunks(std::span<const std::uint8_t> data, std
     }
     Chunk chunk;
     std::memcpy(chunk.id.data(), data.data() + at, 4);
-    const std::uint32_t size = DoubleWord(data.data() + at + 4);
+    const std::uint32_t size = LoadLe32(data.data() + at + 4);
     at += 8;
     if (size > data.size() - at) {
       error = "the chunk '" + Printable(chunk.id) + "' runs past its container";
@@ -85,25 +85,25 @@ Name ReadName(const std::uint8_t* p) {
 PresetHeader ReadPresetHeader(const std::uint8_t* p) {
   PresetHeader header;
   header.name = ReadName(p);
-  header.preset = Word(p + 20);
-  header.bank = Word(p + 22);
-  header.bag = Word(p + 24);
-  header.library = DoubleWord(p + 26);
-  header.genre = DoubleWord(p + 30);
-  header.morphology = DoubleWord(p + 34);
+  header.preset = LoadLe16(p + 20);
+  header.bank = LoadLe16(p + 22);
+  header.bag = LoadLe16(p + 24);
+  header.library = LoadLe32(p + 26);
+  header.genre = LoadLe32(p + 30);
+  header.morphology = LoadLe32(p + 34);
   return header;
 }
 
 InstrumentHeader ReadInstrumentHeader(const std::uint8_t* p) {
-  return {ReadName(p), Word(p + 20)};
+  return {ReadName(p), LoadLe16(p + 20)};
 }
 
 Bag ReadBag(const std::uint8_t* p) {
-  return {Word(p), Word(p + 2)};
+  return {LoadLe16(p), LoadLe16(p + 2)};
 }
 
 Generator ReadGenerator(const std::uint8_t* p) {
-  return {Word(p), Word(p + 2)};
+  return {LoadLe16(p), LoadLe16(p + 2)};
 }
 
 Modulator ReadModulator(const std::uint8_t* p) {
@@ -115,15 +115,15 @@ Modulator ReadModulator(const std::uint8_t* p) {
 SampleHeader ReadSampleHeader(const std::uint8_t* p) {
   SampleHeader header;
   header.name = ReadName(p);
-  header.start = DoubleWord(p + 20);
-  header.end = DoubleWord(p + 24);
-  header.loopStart = DoubleWord(p + 28);
-  header.loopEnd = DoubleWord(p + 32);
-  header.sampleRate = DoubleWord(p + 36);
+  header.start = LoadLe32(p + 20);
+  header.end = LoadLe32(p + 24);
+  header.loopStart = LoadLe32(p + 28);
+  header.loopEnd = LoadLe32(p + 32);
+  header.sampleRate = LoadLe32(p + 36);
   header.originalPitch = p[40];
   header.pitchCorrection = static_cast<std::int8_t>(p[41]);
-  header.link = Word(p + 42);
-  header.type = Word(p + 44);
+  header.link = LoadLe16(p + 42);
+  header.type = LoadLe16(p + 44);
   return header;
 }
 
@@ -194,7 +194,7 @@ std::optional<SoundFont> ReadSoundFont(std::span<const std::uint8_t> file, std::
     error = "not a SoundFont (no RIFF 'sfbk' header)";
     return std::nullopt;
   }
-  const std::uint32_t riffSize = DoubleWord(file.data() + 4);
+  const std::uint32_t riffSize = LoadLe32(file.data() + 4);
   if (riffSize < 4 || riffSize > file.size() - 8) {
     error = "the file is shorter than its RIFF header says";
     return std::nullopt;
