@@ -108,6 +108,36 @@ constexpr auto kLit = [] {
   return lit;
 }();
 
+// The light's row for every u and its column offset for every v that a frame can produce, for a
+// light at `position` over a w × h frame: u = (hr − hl) − (x − lx) + 127 and v = (hb − ha) −
+// (y − ly) + 127 over the drawn pixels. Out of range goes to 0, not to the nearest end. The
+// tables are filled as they are made, so they are made without zeroing.
+struct LightTables {
+  using LightRow = const unsigned char*;
+
+  LightTables(const CBMPImage* light, BumpLight position, int w, int h)
+      : uLow(-255 - (w - 2 - position.x) + 127),
+        uHigh(255 - (1 - position.x) + 127),
+        vLow(-255 - (h - 2 - position.y) + 127),
+        vHigh(255 - (1 - position.y) + 127),
+        rowOfU(new LightRow[static_cast<std::size_t>(uHigh - uLow + 1)]),
+        columnOfV(new std::ptrdiff_t[static_cast<std::size_t>(vHigh - vLow + 1)]) {
+    for (int u = uLow; u <= uHigh; ++u) {
+      rowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
+    }
+    for (int v = vLow; v <= vHigh; ++v) {
+      columnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
+    }
+  }
+
+  int uLow;
+  int uHigh;
+  int vLow;
+  int vHigh;
+  std::unique_ptr<LightRow[]> rowOfU;
+  std::unique_ptr<std::ptrdiff_t[]> columnOfV;
+};
+
 // DrawLit<false> for a relief and a colour image whose rows are evenly spaced by the same stride,
 // as two loaded sections of one size are. Each column reads both pictures at one running offset
 // from the column's start. The range test of u and v and the light's row and column addressing
@@ -119,25 +149,11 @@ void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* li
   const std::ptrdiff_t stride = kFixedStride != 0 ? kFixedStride : runtimeStride;
   const int w = display->width;
   const int h = display->height;
-  // u = (hr − hl) − (x − lx) + 127 and v = (hb − ha) − (y − ly) + 127 over the drawn pixels.
-  const int uLow = -255 - (w - 2 - position.x) + 127;
-  const int uHigh = 255 - (1 - position.x) + 127;
-  const int vLow = -255 - (h - 2 - position.y) + 127;
-  const int vHigh = 255 - (1 - position.y) + 127;
-  // Out of range goes to 0, not to the nearest end. The tables are filled right after, so they
-  // are made without zeroing.
-  const int uCount = uHigh - uLow + 1;
-  const int vCount = vHigh - vLow + 1;
-  using LightRow = const unsigned char*;
-  const std::unique_ptr<LightRow[]> lightRowOfU(new LightRow[static_cast<std::size_t>(uCount)]);
-  for (int u = uLow; u <= uHigh; ++u) {
-    lightRowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
-  }
-  const std::unique_ptr<std::ptrdiff_t[]> lightColumnOfV(
-      new std::ptrdiff_t[static_cast<std::size_t>(vCount)]);
-  for (int v = vLow; v <= vHigh; ++v) {
-    lightColumnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
-  }
+  const LightTables tables(light, position, w, h);
+  const int uLow = tables.uLow;
+  const int vLow = tables.vLow;
+  const auto& lightRowOfU = tables.rowOfU;
+  const auto& lightColumnOfV = tables.columnOfV;
   for (int x = 1; x < w - 1; ++x) {
     // The red byte of relief pixel (x, 1) and colour pixel (x, 1); row y is (y − 1) × stride
     // further on, and the rows above and below are one stride either side.
@@ -215,22 +231,11 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
   const std::ptrdiff_t stride = kFixedStride != 0 ? kFixedStride : runtimeStride;
   const int w = display->width;
   const int h = display->height;
-  const int uLow = -255 - (w - 2 - position.x) + 127;
-  const int uHigh = 255 - (1 - position.x) + 127;
-  const int vLow = -255 - (h - 2 - position.y) + 127;
-  const int vHigh = 255 - (1 - position.y) + 127;
-  const int uCount = uHigh - uLow + 1;
-  const int vCount = vHigh - vLow + 1;
-  using LightRow = const unsigned char*;
-  const std::unique_ptr<LightRow[]> lightRowOfU(new LightRow[static_cast<std::size_t>(uCount)]);
-  for (int u = uLow; u <= uHigh; ++u) {
-    lightRowOfU[static_cast<std::size_t>(u - uLow)] = light->rows[u < 0 || u > 255 ? 0 : u] + kRed;
-  }
-  const std::unique_ptr<std::ptrdiff_t[]> lightColumnOfV(
-      new std::ptrdiff_t[static_cast<std::size_t>(vCount)]);
-  for (int v = vLow; v <= vHigh; ++v) {
-    lightColumnOfV[static_cast<std::size_t>(v - vLow)] = v < 0 || v > 255 ? 0 : 3 * v;
-  }
+  const LightTables tables(light, position, w, h);
+  const int uLow = tables.uLow;
+  const int vLow = tables.vLow;
+  const auto& lightRowOfU = tables.rowOfU;
+  const auto& lightColumnOfV = tables.columnOfV;
 #if defined(__SSE2__)
   // Eight pixels are scaled together while the last of their colour reads stays inside the
   // row's own pixels.
