@@ -7,6 +7,7 @@ set(ORDINEL_WEB_SITE "${CMAKE_BINARY_DIR}/.." CACHE PATH "The folder the page is
 
 add_library(platform STATIC
   platform/user.cpp
+  platform/message_queue.cpp
   platform/gdi.cpp
   platform/formats/bmp_header.cpp
   platform/formats/bmp_reader.cpp

@@ -1,8 +1,7 @@
-// Windows, window classes, the message queue and message boxes, on top of the host.
+// Windows, window classes, the threads' message queues and message boxes, on top of the host.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
+#include "platform/message_queue.h"
 #include "platform/win32.h"
 
 namespace {
@@ -19,40 +19,17 @@ namespace {
 constexpr int kDialogFrame = 3;
 constexpr int kCaption = 20;
 
-// Bits of a key message's second parameter.
-constexpr LPARAM kRepeatCountOne = 1;
-constexpr LPARAM kRepeatCountMask = 0xFFFF;
-constexpr LPARAM kAltDown = LPARAM{1} << 29;
-constexpr LPARAM kWasDown = LPARAM{1} << 30;
-constexpr LPARAM kReleasing = LPARAM{1} << 31;
-
-// Unread key messages kept; the program reads one a frame, so a key typed behind a full buffer is
-// seen within this many frames.
-constexpr std::size_t kTypeAhead = 4;
-
 struct Window {
   std::string className;
   WNDPROC procedure;
   std::thread::id thread;
 };
 
-// A thread's messages. As on the system itself, posted messages come before input, so a quit or a
-// close request never waits behind what the user typed; mouse movement is not queued at all, only
-// noted, and becomes one WM_MOUSEMOVE when the queue is read with nothing else in it.
-struct Queue {
-  std::deque<MSG> posted;
-  std::deque<MSG> input;  // keys
-  bool moved = false;
-  MSG move{};  // the latest movement, while moved
-
-  bool Empty() const { return posted.empty() && input.empty() && !moved; }
-};
-
 struct State {
   std::mutex mutex;
   std::map<std::string, WNDCLASSA> classes;
   std::map<std::uintptr_t, Window> windows;
-  std::map<std::thread::id, Queue> queues;
+  std::map<std::thread::id, platform::MessageQueue> queues;
   std::uintptr_t nextWindow = 0x1000;
   // The host has one window; this is its handle while it exists.
   HWND hostWindow = nullptr;
@@ -87,7 +64,7 @@ void Post(std::thread::id thread, const MSG& msg) {
   State& state = GetState();
   {
     std::lock_guard lock(state.mutex);
-    state.queues[thread].posted.push_back(msg);
+    state.queues[thread].Post(msg);
   }
   if (thread != std::this_thread::get_id()) {
     host::Wake();
@@ -121,95 +98,31 @@ MSG KeyMessage(HWND window, const host::Event& event) {
   } else {
     message = system ? WM_SYSKEYUP : WM_KEYUP;
   }
-  LPARAM lParam = kRepeatCountOne;
+  LPARAM lParam = platform::kRepeatCountOne;
   if (event.alt) {
-    lParam |= kAltDown;
+    lParam |= platform::kAltDown;
   }
   if (!down || event.repeat) {
-    lParam |= kWasDown;
+    lParam |= platform::kWasDown;
   }
   if (!down) {
-    lParam |= kReleasing;
+    lParam |= platform::kReleasing;
   }
   return MakeMessage(window, message, static_cast<WPARAM>(event.virtualKey), lParam);
 }
 
-bool IsKeyDown(UINT message) {
-  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-}
-
-bool IsKeyUp(UINT message) {
-  return message == WM_KEYUP || message == WM_SYSKEYUP;
-}
-
-// The index of the up that ends the press at `down`, if it is still unread; 0 if not.
-std::size_t UpOf(const std::deque<MSG>& input, std::size_t down) {
-  for (std::size_t i = down + 1; i < input.size(); ++i) {
-    if (input[i].hwnd == input[down].hwnd && input[i].wParam == input[down].wParam) {
-      return IsKeyUp(input[i].message) ? i : 0;
-    }
-  }
-  return 0;
-}
-
-// Keeps unread keyboard input within kTypeAhead messages by dropping the oldest whole keystrokes
-// (a press and its release, both unread). A release whose press was read stays, so no key is left
-// down, and so does the newest press, however far over the bound that leaves the buffer. A flood of
-// typing therefore never stands between the program and the key it is waiting for.
-void DropOldestKeystrokes(std::deque<MSG>& input) {
-  while (input.size() > kTypeAhead) {
-    std::size_t newestDown = input.size();
-    for (std::size_t i = 0; i < input.size(); ++i) {
-      if (IsKeyDown(input[i].message)) {
-        newestDown = i;
-      }
-    }
-    std::size_t down = 0;
-    std::size_t up = 0;
-    for (; down < newestDown; ++down) {
-      if (IsKeyDown(input[down].message)) {
-        up = UpOf(input, down);
-        if (up != 0) {
-          break;
-        }
-      }
-    }
-    if (up == 0) {
-      return;
-    }
-    // The later one first: erasing from a deque moves the elements after it.
-    input.erase(input.begin() + static_cast<std::ptrdiff_t>(up));
-    input.erase(input.begin() + static_cast<std::ptrdiff_t>(down));
-  }
-}
-
-// Queues a key message as input. An auto-repeat of the key whose press is still waiting at the end
-// of the input only raises that message's repeat count, so a held key never piles up messages.
+// Queues a key message as input for the thread.
 void PostKey(std::thread::id thread, const MSG& msg, bool repeat) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  std::deque<MSG>& input = state.queues[thread].input;
-  if (repeat && !input.empty()) {
-    MSG& last = input.back();
-    if (last.hwnd == msg.hwnd && last.message == msg.message && last.wParam == msg.wParam) {
-      const LPARAM count = last.lParam & kRepeatCountMask;
-      if (count < kRepeatCountMask) {
-        last.lParam = (last.lParam & ~kRepeatCountMask) | (count + 1);
-      }
-      return;
-    }
-  }
-  input.push_back(msg);
-  DropOldestKeystrokes(input);
+  state.queues[thread].PostKey(msg, repeat);
 }
 
-// Notes a mouse movement; only the latest is kept.
+// Notes a mouse movement for the thread.
 void NoteMove(std::thread::id thread, const MSG& msg) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  Queue& queue = state.queues[thread];
-  queue.moved = true;
-  queue.move = msg;
+  state.queues[thread].NoteMove(msg);
 }
 
 // Turns the host's pending events into messages for the window's thread.
@@ -256,46 +169,12 @@ void PumpHostEvents() {
   }
 }
 
-bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
-  if (window != nullptr && msg.hwnd != window) {
-    return false;
-  }
-  if (filterMin == 0 && filterMax == 0) {
-    return true;
-  }
-  return msg.message >= filterMin && msg.message <= filterMax;
-}
-
-bool TakeFrom(std::deque<MSG>& messages, MSG* msg, HWND window, UINT filterMin, UINT filterMax,
-              bool remove) {
-  for (auto it = messages.begin(); it != messages.end(); ++it) {
-    if (Matches(*it, window, filterMin, filterMax)) {
-      *msg = *it;
-      if (remove) {
-        messages.erase(it);
-      }
-      return true;
-    }
-  }
-  return false;
-}
-
 // Finds the first matching message of this thread's queue: posted messages, then input, then the
 // mouse movement; removes it when asked.
 bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
-  Queue& queue = state.queues[std::this_thread::get_id()];
-  if (TakeFrom(queue.posted, msg, window, filterMin, filterMax, remove) ||
-      TakeFrom(queue.input, msg, window, filterMin, filterMax, remove)) {
-    return true;
-  }
-  if (queue.moved && Matches(queue.move, window, filterMin, filterMax)) {
-    *msg = queue.move;
-    queue.moved = !remove;
-    return true;
-  }
-  return false;
+  return state.queues[std::this_thread::get_id()].Take(msg, window, filterMin, filterMax, remove);
 }
 
 bool QueueEmpty() {
@@ -504,7 +383,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
       DestroyWindow(window);
       return 0;
     case WM_SYSKEYDOWN:
-      if (wParam == VK_F4 && (lParam & kAltDown) != 0) {
+      if (wParam == VK_F4 && (lParam & platform::kAltDown) != 0) {
         Send(window, WM_CLOSE, 0, 0);
       }
       return 0;
