@@ -27,15 +27,18 @@ void DrawByTicks(Effect* effect, CDisplay* display, std::uint32_t startTick, int
 template <typename Effect, Effect** object>
 constexpr EffectEntry Entry(std::string_view name, EffectClock clock,
                             void (*drawFrame)(CDisplay*, std::uint32_t, int)) {
-  return EffectEntry{name,
-                     kEffectSeconds,
-                     clock,
-                     [] { *object = new Effect; },
-                     [](CDisplay* display) { (*object)->Init(display); },
-                     [](CWindow* window, CDisplay* display, int seconds) {
-                       return (*object)->Run(window, display, seconds);
-                     },
-                     drawFrame};
+  return EffectEntry{
+      name, kEffectSeconds, clock,
+      // WinMain makes each effect once; the tools and benchmarks that make one again replace it.
+      [] {
+        delete *object;
+        *object = new Effect;
+      },
+      [](CDisplay* display) { (*object)->Init(display); },
+      [](CWindow* window, CDisplay* display, int seconds) {
+        return (*object)->Run(window, display, seconds);
+      },
+      drawFrame};
 }
 
 // The start reading, then one reading a frame for the animation. The torus turns by a phase of

@@ -25,7 +25,7 @@ struct EffectEntry {
   int seconds;
   EffectClock clock;
   // Creates the effect object; it is never destroyed, so it and the images it loads live until
-  // the process ends.
+  // the process ends. Made again, it replaces the object made before.
   void (*make)();
   void (*init)(CDisplay* display);
   bool (*run)(CWindow* window, CDisplay* display, int seconds);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "bench/effect_setup.h"
 #include "platform/hosts/host.h"
@@ -32,49 +34,44 @@ bool OpenWindow() {
   return open;
 }
 
-template <typename Effect, typename Draw>
-void DrawOnly(benchmark::State& state, Draw draw) {
+void DrawOnly(benchmark::State& state, std::string_view name) {
   auto display = bench::MakeDisplay();
-  auto effect = bench::MakeEffect<Effect>(display.get());
+  const EffectEntry& effect = bench::PrepareEffect(name, display.get());
   int k = 0;
   for (auto _ : state) {
-    draw(*effect, display.get(), bench::FrameOfRun(k));
+    bench::DrawFrameOfRun(effect, display.get(), bench::FrameOfRun(k));
     k = (k + 1) % 200;
     benchmark::DoNotOptimize(display->frame);
   }
 }
 
-template <typename Effect, typename Draw>
-void WholeFrame(benchmark::State& state, Draw draw) {
+void WholeFrame(benchmark::State& state, std::string_view name) {
   if (!OpenWindow()) {
     state.SkipWithError("no window on the dummy video driver");
     return;
   }
   auto display = bench::MakeDisplay();
-  auto effect = bench::MakeEffect<Effect>(display.get());
+  const EffectEntry& effect = bench::PrepareEffect(name, display.get());
   const Palette palette(*display);
   int k = 0;
   for (auto _ : state) {
-    draw(*effect, display.get(), bench::FrameOfRun(k));
+    bench::DrawFrameOfRun(effect, display.get(), bench::FrameOfRun(k));
     display->Convert();
     host::Present(display->surfaceBits, 640, palette.entries, 0, 0, 640, 400);
     k = (k + 1) % 200;
   }
 }
 
-template <typename Effect>
-void Init(benchmark::State& state) {
+void Init(benchmark::State& state, std::string_view name) {
   auto display = bench::MakeDisplay();
   for (auto _ : state) {
-    auto effect = bench::MakeEffect<Effect>(display.get());
-    benchmark::DoNotOptimize(effect.get());
+    benchmark::DoNotOptimize(&bench::PrepareEffect(name, display.get()));
   }
 }
 
 void BM_Convert(benchmark::State& state) {
   auto display = bench::MakeDisplay();
-  auto effect = bench::MakeEffect<CTunnelEffect>(display.get());
-  bench::DrawTunnel(*effect, display.get(), 800);
+  bench::DrawFrameOfRun(bench::PrepareEffect("tunnel", display.get()), display.get(), 800);
   for (auto _ : state) {
     display->Convert();
     benchmark::DoNotOptimize(display->surfaceBits[0]);
@@ -87,8 +84,7 @@ void BM_Present(benchmark::State& state) {
     return;
   }
   auto display = bench::MakeDisplay();
-  auto effect = bench::MakeEffect<CTunnelEffect>(display.get());
-  bench::DrawTunnel(*effect, display.get(), 800);
+  bench::DrawFrameOfRun(bench::PrepareEffect("tunnel", display.get()), display.get(), 800);
   display->Convert();
   const Palette palette(*display);
   for (auto _ : state) {
@@ -96,53 +92,21 @@ void BM_Present(benchmark::State& state) {
   }
 }
 
-void BM_DrawBump(benchmark::State& state) {
-  DrawOnly<CBumpEffect>(state, bench::DrawBump);
-}
-void BM_DrawWave(benchmark::State& state) {
-  DrawOnly<CWaveEffect>(state, bench::DrawWave);
-}
-void BM_DrawBlob(benchmark::State& state) {
-  DrawOnly<CBlobEffect>(state, bench::DrawBlob);
-}
-void BM_DrawTorus(benchmark::State& state) {
-  DrawOnly<CTorusEffect>(state, bench::DrawTorus);
-}
-void BM_DrawTunnel(benchmark::State& state) {
-  DrawOnly<CTunnelEffect>(state, bench::DrawTunnel);
-}
-void BM_WholeFrameBump(benchmark::State& state) {
-  WholeFrame<CBumpEffect>(state, bench::DrawBump);
-}
-void BM_WholeFrameWave(benchmark::State& state) {
-  WholeFrame<CWaveEffect>(state, bench::DrawWave);
-}
-void BM_WholeFrameBlob(benchmark::State& state) {
-  WholeFrame<CBlobEffect>(state, bench::DrawBlob);
-}
-void BM_WholeFrameTorus(benchmark::State& state) {
-  WholeFrame<CTorusEffect>(state, bench::DrawTorus);
-}
-void BM_WholeFrameTunnel(benchmark::State& state) {
-  WholeFrame<CTunnelEffect>(state, bench::DrawTunnel);
-}
-
 }  // namespace
 
-BENCHMARK(BM_DrawBump)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawWave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawBlob)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawTorus)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawTunnel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Convert)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeFrameBump)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeFrameWave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeFrameBlob)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeFrameTorus)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeFrameTunnel)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Init<CBumpEffect>)->Unit(benchmark::kMillisecond);
-BENCHMARK(Init<CWaveEffect>)->Unit(benchmark::kMillisecond);
-BENCHMARK(Init<CBlobEffect>)->Unit(benchmark::kMillisecond);
-BENCHMARK(Init<CTorusEffect>)->Unit(benchmark::kMillisecond);
-BENCHMARK(Init<CTunnelEffect>)->Unit(benchmark::kMillisecond);
+
+// Each effect of the table: its drawing alone, the whole frame, and its Init.
+const bool registered = [] {
+  for (const EffectEntry& effect : Effects()) {
+    const std::string name(effect.name);
+    benchmark::RegisterBenchmark(("BM_Draw/" + name).c_str(), DrawOnly, effect.name)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_WholeFrame/" + name).c_str(), WholeFrame, effect.name)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Init/" + name).c_str(), Init, effect.name)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();

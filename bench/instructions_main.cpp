@@ -26,30 +26,28 @@ void Measured(F&& f) {
   CALLGRIND_TOGGLE_COLLECT;
 }
 
-template <typename Effect, typename Draw>
-void Frames(Draw draw) {
+void Frames(const EffectEntry& effect) {
   auto display = bench::MakeDisplay();
-  auto effect = bench::MakeEffect<Effect>(display.get());
+  bench::PrepareEffect(effect.name, display.get());
   for (int k = 0; k < kFrames; ++k) {
     const int n = bench::FrameOfRun(k);
-    Measured([&] { draw(*effect, display.get(), n); });
+    Measured([&] { bench::DrawFrameOfRun(effect, display.get(), n); });
   }
 }
 
-template <typename Effect>
-void Init() {
+void Init(const EffectEntry& effect) {
   auto display = bench::MakeDisplay();
   bench::EnterAssets();
   ResetRandom();
   OverrideRandomSeed(20261222);
-  auto effect = std::make_unique<Effect>();
-  Measured([&] { effect->Init(display.get()); });
+  effect.make();
+  Measured([&] { effect.init(display.get()); });
 }
 
 // The dither and the copy of the tunnel's frames, which use most of the colours.
 void DitherAndCopy(bool copy) {
   auto display = bench::MakeDisplay();
-  auto effect = bench::MakeEffect<CTunnelEffect>(display.get());
+  const EffectEntry& tunnel = bench::PrepareEffect("tunnel", display.get());
   std::uint32_t palette[256];
   for (int i = 0; i < 256; ++i) {
     const RGBQUAD& c = display->bitmapInfo->bmiColors[i];
@@ -64,7 +62,7 @@ void DitherAndCopy(bool copy) {
     host::Present(display->surfaceBits, 640, palette, 0, 0, 640, 400);
   }
   for (int k = 0; k < kFrames; ++k) {
-    bench::DrawTunnel(*effect, display.get(), bench::FrameOfRun(k));
+    bench::DrawFrameOfRun(tunnel, display.get(), bench::FrameOfRun(k));
     if (copy) {
       display->Convert();
       Measured([&] { host::Present(display->surfaceBits, 640, palette, 0, 0, 640, 400); });
@@ -83,34 +81,24 @@ int main(int argc, char** argv) {
   if (name != "copy-x11") {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
-  if (name == "bump") {
-    Frames<CBumpEffect>(bench::DrawBump);
-  } else if (name == "wave") {
-    Frames<CWaveEffect>(bench::DrawWave);
-  } else if (name == "blob") {
-    Frames<CBlobEffect>(bench::DrawBlob);
-  } else if (name == "torus") {
-    Frames<CTorusEffect>(bench::DrawTorus);
-  } else if (name == "tunnel") {
-    Frames<CTunnelEffect>(bench::DrawTunnel);
-  } else if (name == "dither") {
+  for (const EffectEntry& effect : Effects()) {
+    if (name == effect.name) {
+      Frames(effect);
+      host::Shutdown();
+      return 0;
+    }
+    if (name == std::string(effect.name) + "-init") {
+      Init(effect);
+      host::Shutdown();
+      return 0;
+    }
+  }
+  if (name == "dither") {
     DitherAndCopy(false);
   } else if (name == "copy" || name == "copy-x11") {
     DitherAndCopy(true);
-  } else if (name == "bump-init") {
-    Init<CBumpEffect>();
-  } else if (name == "wave-init") {
-    Init<CWaveEffect>();
-  } else if (name == "blob-init") {
-    Init<CBlobEffect>();
-  } else if (name == "torus-init") {
-    Init<CTorusEffect>();
-  } else if (name == "tunnel-init") {
-    Init<CTunnelEffect>();
   } else {
-    std::fprintf(stderr,
-                 "usage: ordinel-instructions bump|wave|blob|torus|tunnel|dither|copy|copy-x11|"
-                 "EFFECT-init\n");
+    std::fprintf(stderr, "usage: ordinel-instructions EFFECT|EFFECT-init|dither|copy|copy-x11\n");
     return 2;
   }
   host::Shutdown();
