@@ -224,8 +224,8 @@ class LitScaler {
 #endif
 
 #if defined(__SSE2__)
-// The brightness of one row's pixels 1 .. w − 2, eight at a time: the relief's red bytes are kept
-// as plain byte rows (each relief row copied once a frame, three rows at hand), u and v are
+// The brightness of one row's pixels 1 .. w − 2, eight at a time: the relief's heights are kept
+// as plain 16-bit rows (each relief row copied once a frame, three rows at hand), u and v are
 // computed in 16-bit lanes, and only the read of the light image is left to each pixel.
 class RowLighter {
  public:
