@@ -223,30 +223,138 @@ class LitScaler {
 };
 #endif
 
+#if defined(__SSE2__)
+// The brightness of one row's pixels 1 .. w − 2, eight at a time: the relief's heights are kept
+// as plain 16-bit rows (each relief row copied once a frame, three rows at hand), u and v are
+// computed in 16-bit lanes, and only the read of the light image is left to each pixel.
+class RowLighter {
+ public:
+  // Room for a frame row of `capacity` pixels; reads of eight lanes may run past the last one.
+  // The light's rows lie `lightStride` bytes apart.
+  RowLighter(const CBMPImage* light, std::ptrdiff_t lightStride, int capacity)
+      : capacity_(static_cast<std::size_t>(capacity) + kSlack),
+        heights_(new std::int16_t[3 * capacity_]()),
+        offsets_(new std::int32_t[capacity_]),
+        lightRed_(light->rows[0] + kRed),
+        lightStride_(static_cast<std::int16_t>(lightStride)) {}
+
+  // Whether a light with rows this far apart can be addressed by 16-bit lanes.
+  static bool Fits(std::ptrdiff_t lightStride) {
+    return lightStride != 0 && lightStride >= -32768 && lightStride <= 32767;
+  }
+
+  // The relief's heights of row y, into the slot that row y − 3 used.
+  void TakeRow(const CBMPImage* bump, int y, int w) {
+    std::int16_t* heights = Heights(y);
+    const unsigned char* red = bump->rows[y] + kRed;
+    // Eight a step, each at a fixed distance from the step's start.
+    int x = 0;
+    for (; x + 8 <= w; x += 8, red += 24) {
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; ++k) {
+        heights[x + k] = red[3 * k];
+      }
+    }
+    for (; x < w; ++x, red += 3) {
+      heights[x] = *red;
+    }
+  }
+
+  // Brightnesses of pixels 1 .. w − 2 of row y (rows y − 1 .. y + 1 taken) into out[1 .. w − 2].
+  void Light(int y, int w, BumpLight position, std::uint16_t* out) const {
+    const std::int16_t* above = Heights(y - 1);
+    const std::int16_t* row = Heights(y);
+    const std::int16_t* below = Heights(y + 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factors = _mm_set1_epi32(
+        static_cast<std::int32_t>((3U << 16) | static_cast<std::uint16_t>(lightStride_)));
+    // u = (hr − hl) + (lx − x + 127) with x = column + lane; v = (hb − ha) + (ly − y + 127).
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i uBase =
+        _mm_sub_epi16(_mm_set1_epi16(static_cast<std::int16_t>(position.x + 127 - 1)), lanes);
+    const __m128i vBase = _mm_set1_epi16(static_cast<std::int16_t>(position.y - y + 127));
+    const auto heights = [](const std::int16_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // Out of range goes to 0, not to the nearest end: a lane is in 0 .. 255 exactly when its
+    // high byte, taken unsigned, is 0.
+    const auto inRange = [&](__m128i a) {
+      return _mm_and_si128(_mm_cmpeq_epi16(_mm_srli_epi16(a, 8), zero), a);
+    };
+    std::int32_t* offsets = offsets_.get();
+    for (int x = 1; x < w - 1; x += 8, uBase = _mm_sub_epi16(uBase, _mm_set1_epi16(8))) {
+      const __m128i u =
+          inRange(_mm_add_epi16(_mm_sub_epi16(heights(row + x + 1), heights(row + x - 1)), uBase));
+      const __m128i v =
+          inRange(_mm_add_epi16(_mm_sub_epi16(heights(below + x), heights(above + x)), vBase));
+      // The horizontal term selects the light image's row, the vertical term its column (three
+      // bytes a pixel): u × stride + 3v, one multiply-add of the lanes' (u, v) pairs.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + x),
+                       _mm_madd_epi16(_mm_unpacklo_epi16(u, v), factors));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + x + 4),
+                       _mm_madd_epi16(_mm_unpackhi_epi16(u, v), factors));
+    }
+    const unsigned char* lightRed = lightRed_;
+    int x = 1;
+    for (; x + 8 <= w - 1; x += 8) {
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; ++k) {
+        out[x + k] = lightRed[offsets[x + k]];
+      }
+    }
+    for (; x < w - 1; ++x) {
+      out[x] = lightRed[offsets[x]];
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlack = 16;
+
+  std::int16_t* Heights(int y) const {
+    return heights_.get() + static_cast<std::size_t>(y % 3) * capacity_;
+  }
+
+  std::size_t capacity_;
+  std::unique_ptr<std::int16_t[]> heights_;
+  std::unique_ptr<std::int32_t[]> offsets_;
+  const unsigned char* lightRed_;
+  std::int16_t lightStride_;
+};
+#endif
+
 // DrawLitStrided for the program's own display, row by row: the brightness of every pixel of a
 // row first, then the row's colours scaled together and written straight into the frame.
 template <std::ptrdiff_t kFixedStride>
 void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* light,
-                 const CBMPImage* map, BumpLight position, std::ptrdiff_t runtimeStride) {
+                 const CBMPImage* map, BumpLight position, std::ptrdiff_t runtimeStride,
+                 [[maybe_unused]] std::ptrdiff_t lightStride) {
   const std::ptrdiff_t stride = kFixedStride != 0 ? kFixedStride : runtimeStride;
   const int w = display->width;
   const int h = display->height;
+  // A local array: the relief's bytes cannot alias it, so a read of them survives a store here.
+  std::array<std::uint16_t, sizeof display->frame[0] / sizeof display->frame[0][0]> lights;
+#if defined(__SSE2__)
+  // Eight pixels are scaled together while the last of their colour reads stays inside the
+  // row's own pixels.
+  const int scaledEnd = std::min(w - 1, map->width - 1);
+  RowLighter lighter(light, lightStride, static_cast<int>(lights.size()));
+  lighter.TakeRow(bump, 0, w);
+  lighter.TakeRow(bump, 1, w);
+#else
   const LightTables tables(light, position, w, h);
   const int uLow = tables.uLow;
   const int vLow = tables.vLow;
   const auto& lightRowOfU = tables.rowOfU;
   const auto& lightColumnOfV = tables.columnOfV;
-#if defined(__SSE2__)
-  // Eight pixels are scaled together while the last of their colour reads stays inside the
-  // row's own pixels.
-  const int scaledEnd = std::min(w - 1, map->width - 1);
 #endif
-  // A local array: the relief's bytes cannot alias it, so a read of them survives a store here.
-  std::array<std::uint16_t, sizeof display->frame[0] / sizeof display->frame[0][0]> lights;
   for (int y = 1; y < h - 1; ++y) {
     const std::ptrdiff_t offset = (y - 1) * stride;
-    const unsigned char* relief = bump->rows[1] + offset + kRed;
     const unsigned char* colour = map->rows[1] + offset;
+#if defined(__SSE2__)
+    lighter.TakeRow(bump, y + 1, w);
+    lighter.Light(y, w, position, lights.data());
+#else
+    const unsigned char* relief = bump->rows[1] + offset + kRed;
     const std::ptrdiff_t* columnOfDv = lightColumnOfV.get() + (127 - (y - position.y) - vLow);
     const unsigned char* const* lightRow = lightRowOfU.get() + (127 - (1 - position.x) - uLow);
     std::uint16_t* brightness = lights.data();
@@ -267,6 +375,7 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
     for (; column < w - 1; ++column, --lightRow) {
       take(column, lightRow);
     }
+#endif
     int x = 1;
 #if defined(__SSE2__)
     unsigned char* out = display->frame[y][0];
@@ -288,8 +397,15 @@ template <std::ptrdiff_t kFixedStride>
 void DrawLitStrided(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* light,
                     const CBMPImage* map, BumpLight position, std::ptrdiff_t runtimeStride) {
   // A row's brightnesses are kept for as many pixels as the frame holds in a row.
-  if (display->width <= static_cast<int>(sizeof display->frame[0] / sizeof display->frame[0][0])) {
-    DrawLitRows<kFixedStride>(display, bump, light, map, position, runtimeStride);
+  bool rows =
+      display->width <= static_cast<int>(sizeof display->frame[0] / sizeof display->frame[0][0]);
+  const std::ptrdiff_t lightStride = RowStride(light);
+#if defined(__SSE2__)
+  // The light is read at offsets from its first row.
+  rows = rows && RowLighter::Fits(lightStride);
+#endif
+  if (rows) {
+    DrawLitRows<kFixedStride>(display, bump, light, map, position, runtimeStride, lightStride);
   } else {
     DrawLitStrided<kFixedStride, CDisplay>(display, bump, light, map, position, runtimeStride);
   }

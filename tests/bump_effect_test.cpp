@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -400,6 +401,51 @@ TEST(BumpOracleTest, TunedPathsDrawWhatThePlainLoopDraws) {
           "steepness " + std::to_string(steepness) + " t " + std::to_string(t);
       ASSERT_TRUE(SameFrame(oracle, *tuned, context));
       ASSERT_TRUE(SameFrame(oracle, *recording, context));
+    }
+  }
+}
+
+// The light is read at offsets from its first row when its rows lie evenly apart, whichever way
+// and however far; rows that do not lie evenly apart are read through their own pointers.
+TEST(BumpOracleTest, LightRowsInAnyLayoutDrawWhatThePlainLoopDraws) {
+  std::mt19937 random(2212);
+  const auto byte = [&random] { return static_cast<unsigned char>(random() & 0xFF); };
+  TestPicture relief(kFrameWidth, kFrameHeight);
+  TestPicture map(kFrameWidth, kFrameHeight);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      relief.Set(x, y, static_cast<unsigned char>(byte() % 16), byte(), byte());
+      map.Set(x, y, byte(), byte(), byte());
+    }
+  }
+  enum class Layout { kBottomUp, kTopDownPadded, kUneven };
+  for (const Layout layout : {Layout::kBottomUp, Layout::kTopDownPadded, Layout::kUneven}) {
+    // Wider than it is read, so that each row carries bytes the light never shows.
+    TestPicture light(layout == Layout::kBottomUp ? 256 : 301, 256);
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < light.width(); ++x) {
+        light.Set(x, y, random() % 4 == 0 ? 0 : byte(), byte(), byte());
+      }
+    }
+    CBumpEffect effect;
+    effect.bumpImage = relief.Image();
+    effect.mapImage = map.Image();
+    effect.lightImage = light.Image();
+    unsigned char** rows = effect.lightImage->rows.get();
+    if (layout == Layout::kTopDownPadded) {
+      std::reverse(rows, rows + 256);
+    } else if (layout == Layout::kUneven) {
+      std::swap(rows[10], rows[200]);
+    }
+    for (const std::uint32_t t : {0U, 90U, 200U}) {
+      const FrameOracle oracle =
+          PlainBumpFrame(*effect.bumpImage, *effect.lightImage, *effect.mapImage, t);
+      auto tuned = std::make_unique<CDisplayTwo>();
+      tuned->Clear(0, 0, 0);
+      effect.DrawFrame(tuned.get(), t);
+      ASSERT_TRUE(SameFrame(
+          oracle, *tuned,
+          "layout " + std::to_string(static_cast<int>(layout)) + " t " + std::to_string(t)));
     }
   }
 }
