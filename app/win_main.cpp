@@ -1,7 +1,7 @@
 // Start-up, the fixed sequence of effects, and shutdown.
 #include "app/effect_table.h"
 #include "display/display_two.h"
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 #include "shell/music.h"
 #include "shell/window.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/effect_setup.h"
+#include "platform/api/win32.h"
 #include "platform/hosts/host.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 
 // The surface's description: the header and a full table of 256 colours.
 struct SurfaceInfo {

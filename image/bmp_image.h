@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 
 class CBMPImage {
  public:

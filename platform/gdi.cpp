@@ -6,12 +6,12 @@
 #include <mutex>
 #include <variant>
 
-#include "platform/dib_section.h"
+#include "platform/api/dib_section.h"
+#include "platform/api/win32.h"
 #include "platform/formats/bmp_reader.h"
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Shared between the stand-in's own files; the program never includes this.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 
 namespace platform {
 

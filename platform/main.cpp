@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/api/win32.h"
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/api/win32.h"
 #include "platform/audio/fluid_synthesiser.h"
 #include "platform/audio/sequencer.h"
 #include "platform/audio/soundfont.h"
 #include "platform/formats/midi_file.h"
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
-#include "platform/win32.h"
 
 namespace {
 

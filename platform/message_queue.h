@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 
 namespace platform {
 

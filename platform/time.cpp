@@ -1,7 +1,7 @@
 #include <cstdint>
 
+#include "platform/api/win32.h"
 #include "platform/hosts/host.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/api/win32.h"
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
 #include "platform/message_queue.h"
-#include "platform/win32.h"
 
 namespace {
 

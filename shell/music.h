@@ -1,7 +1,7 @@
 // The background music: one MIDI file played once through the system's sequencer.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 
 // The open sequencer's device identifier; 0 while none is open.
 extern MCIDEVICEID musicDevice;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 #include "shell/window.h"
 
 // Runs the loop for a budget of whole seconds counted from entry. prepare runs once after the

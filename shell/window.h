@@ -1,7 +1,7 @@
 // The program's one window, its window procedure and the state that procedure records.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 
 class CWindow {
  public:

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/api/win32.h"
 #include "platform/audio/soundfont.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "platform/win32.h"
 #include "shell/music.h"
 #include "tests/support/midi_builder.h"
 #include "tests/support/threads.h"

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/api/win32.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "platform/win32.h"
 #include "shell/random.h"
 #include "tests/support/fnv1a.h"
 

@@ -26,7 +26,7 @@
 #include "effects/torus/torus_effect.h"
 #include "effects/tunnel_effect.h"
 #include "effects/wave_effect.h"
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 #include "shell/random.h"
 #include "shell/window.h"
 

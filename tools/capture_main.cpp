@@ -20,9 +20,9 @@
 
 #include "app/effect_table.h"
 #include "display/display.h"
+#include "platform/api/win32.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "platform/win32.h"
 #include "shell/random.h"
 #include "tools/arguments.h"
 #include "tools/child_process.h"

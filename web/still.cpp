@@ -4,9 +4,9 @@
 
 #include "app/effect_table.h"
 #include "display/display_two.h"
+#include "platform/api/win32.h"
 #include "platform/hosts/web/web_host.h"
 #include "platform/testing.h"
-#include "platform/win32.h"
 #include "shell/random.h"
 #include "shell/window.h"
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/api/win32.h"
 #include "platform/hosts/host.h"
 #include "platform/hosts/web/web_host.h"
-#include "platform/win32.h"
 #include "shell/random.h"
 #include "web/music_render.h"
 #include "web/still.h"

@@ -6,10 +6,10 @@
 #include <array>
 #include <bit>
 
-#include "platform/dib_section.h"
+#include "platform/api/dib_section.h"
+#include "platform/api/win32.h"
 #include "platform/formats/byte_order.h"
 #include "platform/formats/whole_file.h"
-#include "platform/win32.h"
 
 namespace platform {
 

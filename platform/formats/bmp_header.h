@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/dib_section.h"
+#include "platform/api/dib_section.h"
 
 namespace platform {
 

@@ -16,9 +16,9 @@
 #include <array>
 #include <vector>
 
+#include "platform/api/win32.h"
 #include "platform/formats/bmp_header.h"
 #include "platform/formats/byte_order.h"
-#include "platform/win32.h"
 
 namespace platform {
 

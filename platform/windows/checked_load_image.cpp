@@ -1,8 +1,8 @@
 // LoadImageA for the Windows build: a picture file is checked against the same header and size
 // rules as the Linux reader applies before the system's own loader sees it, so that a damaged
 // picture is treated alike on both.
+#include "platform/api/win32.h"
 #include "platform/formats/bmp_header.h"
-#include "platform/win32.h"
 
 #undef LoadImageA
 

@@ -1,7 +1,7 @@
 // The Windows executables hold a 1-ms timer period for as long as they run, so that the
 // multimedia timer behind their millisecond clock counts every millisecond. A static object takes
 // it before WinMain and gives it back when the process exits, whichever way it returns.
-#include "platform/win32.h"
+#include "platform/api/win32.h"
 
 namespace {
 

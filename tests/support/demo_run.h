@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "app/effect_objects.h"
+#include "platform/api/win32.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "platform/win32.h"
 #include "shell/music.h"
 #include "shell/random.h"
 #include "shell/window.h"

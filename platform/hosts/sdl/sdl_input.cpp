@@ -2,9 +2,9 @@
 // the quit signals among them.
 #include <SDL.h>
 
+#include "platform/api/win32.h"
 #include "platform/hosts/host.h"
 #include "platform/hosts/sdl/sdl_host.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/zeroed_allocator.h"
+#include "platform/api/zeroed_allocator.h"
 
 namespace platform {
 
