@@ -5,8 +5,8 @@
 # Usage: scripts/web-dist.sh SITE ZIP
 set -euo pipefail
 site=$1 zip=$2
-files=(index.html page.js audio_worklet.js ordinel.js ordinel.wasm ordinel.data libfluidsynth.js
-       soundfont.json)
+files=(index.html page.js screen.js loading.js audio_output.js audio_worklet.js ordinel.js
+       ordinel.wasm ordinel.data libfluidsynth.js soundfont.json)
 [ -f "$site/ordinel.sf2" ] && files+=(ordinel.sf2)
 
 mkdir -p "$(dirname "$zip")"

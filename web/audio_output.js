@@ -1,0 +1,100 @@
+// The sound's way out: an AudioWorklet fed the program's samples a little ahead of the output's
+// clock, and what the tests read of it (?capture and ?music keep the samples given).
+const audioLead = 0.15;
+
+export function createAudioOutput(params, stats) {
+  // Interleaved stereo: what the output was given (?capture) or the offline render (?music).
+  const captureFrames = Number(params.get('capture') || params.get('music') || 0) * 44100;
+  const captured = {samples: new Float32Array(2 * captureFrames), frames: 0};
+  function keep(samples) {
+    const room = captured.samples.length - 2 * captured.frames;
+    const part = samples.subarray(0, Math.min(room, samples.length));
+    captured.samples.set(part, 2 * captured.frames);
+    captured.frames += part.length / 2;
+  }
+  window.ordinelCaptured = () => {
+    const bytes = new Uint8Array(captured.samples.buffer, 0, 8 * captured.frames);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  };
+
+  let audio = null;  // {context, node, rate, startTime, posted, closed}
+
+  // Made inside the click, which is what lets it sound.
+  async function open() {
+    if (params.get('sound') === '0' || typeof AudioWorkletNode === 'undefined') {
+      return null;
+    }
+    try {
+      const context = new AudioContext({sampleRate: 44100});
+      await context.audioWorklet.addModule('audio_worklet.js');
+      const node = new AudioWorkletNode(context, 'ordinel-output', {outputChannelCount: [2]});
+      node.connect(context.destination);
+      node.port.onmessage = event => {
+        stats.underruns = event.data.underruns;
+        stats.audioFramesPlayed = event.data.played;
+        if (event.data.closed) {
+          stats.audioClosed = true;
+          console.log('ordinel: audio closed');
+          context.close();
+        }
+      };
+      await context.resume();
+      return {context, node, rate: context.sampleRate, startTime: 0, posted: 0, closed: false};
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // The services the program's web host asks of the page for its sound.
+  const services = {
+    openAudio(wanted) {
+      if (!audio) {
+        return 0;
+      }
+      stats.sampleRate = audio.rate;
+      return audio.rate;
+    },
+    startAudio() {
+      if (audio) {
+        audio.startTime = audio.context.currentTime;
+        audio.posted = 0;
+      }
+    },
+    audioWanted() {
+      if (!audio || audio.closed) {
+        return 0;
+      }
+      const due = (audio.context.currentTime - audio.startTime + audioLead) * audio.rate;
+      return Math.max(0, Math.floor(due - audio.posted));
+    },
+    playAudio(samples) {
+      if (audio && !audio.closed) {
+        keep(samples);
+        audio.posted += samples.length / 2;
+        audio.node.port.postMessage(samples, [samples.buffer]);
+      }
+    },
+    offlineAudio(samples) {
+      keep(samples);
+    },
+    closeAudio() {
+      if (audio && !audio.closed) {
+        audio.closed = true;
+        audio.node.port.postMessage('close');
+      }
+    },
+  };
+
+  return {
+    services,
+    // Opens the output; the program finds it when it asks for its sound.
+    async start() {
+      audio = await open();
+      return audio !== null;
+    },
+  };
+}
