@@ -1,6 +1,9 @@
 // The SoundFont subset tool as the web build runs it: the tune sounds the same from the subset as
 // from the whole SoundFont, and what cannot be used is refused with one line and no file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include "platform/audio/fluid_synthesiser.h"
 #include "platform/audio/sequencer.h"
 #include "platform/audio/soundfont.h"
+#include "platform/formats/byte_order.h"
 #include "platform/formats/midi_file.h"
 #include "tests/soundfont_builder.h"
 #include "tests/support/midi_builder.h"
@@ -40,6 +44,39 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const fs::path& error
   ToolRun run;
   const int status = std::system(command.c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(errors);
+  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+struct MeasuredRun {
+  int status = -1;
+  std::string errors;
+  long peakMegabytes = 0;
+};
+
+// Runs the tool as RunTool does and measures its peak resident memory.
+MeasuredRun RunMeasured(const std::vector<std::string>& arguments, const fs::path& errors) {
+  std::vector<std::string> words = {ORDINEL_SOUNDFONT_SUBSET};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int descriptor = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(descriptor, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  MeasuredRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peakMegabytes = usage.ru_maxrss / 1024;
   std::ifstream in(errors);
   run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return run;
@@ -155,6 +192,130 @@ TEST_F(SoundFontSubsetTest, WhatCannotBeUsedIsRefusedWithOneLineAndNoFile) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
   EXPECT_TRUE(fs::exists(out));
+}
+
+// Renaming the subset over OUT would replace whatever OUT is: only a regular file is replaced, and
+// a link is written through to the file it names.
+TEST_F(SoundFontSubsetTest, OnlyARegularFileIsReplacedAndALinkIsWrittenThrough) {
+  const std::string font = Write("good.sf2", SmallFont());
+  const std::string tune = Write("good.mid", SmallTune());
+  const fs::path fifo = directory_ / "pipe.sf2";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path folder = directory_ / "folder.sf2";
+  fs::create_directory(folder);
+  const fs::path toDevice = directory_ / "device.sf2";
+  fs::create_symlink("/dev/null", toDevice);
+  const fs::path dangling = directory_ / "dangling.sf2";
+  fs::create_symlink(directory_ / "nowhere.sf2", dangling);
+  const fs::path toPipe = directory_ / "to-pipe.sf2";
+  fs::create_symlink(fifo, toPipe);
+
+  struct Case {
+    fs::path out;
+    fs::file_type type;  // what it still is afterwards, not followed
+  };
+  for (const Case& c :
+       {Case{fifo, fs::file_type::fifo}, Case{folder, fs::file_type::directory},
+        Case{toDevice, fs::file_type::symlink}, Case{dangling, fs::file_type::symlink},
+        Case{toPipe, fs::file_type::symlink}}) {
+    SCOPED_TRACE(c.out.filename());
+    const ToolRun run = RunTool({font, tune, c.out.string()}, directory_ / "errors.txt");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.rfind("ordinel-soundfont-subset: " + c.out.string() + ": ", 0), 0u)
+        << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(fs::symlink_status(c.out).type(), c.type);
+  }
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+  EXPECT_FALSE(fs::exists(directory_ / "nowhere.sf2"));
+
+  const fs::path target = directory_ / "real.sf2";
+  std::ofstream(target) << "an older subset";
+  const fs::path link = directory_ / "link.sf2";
+  fs::create_symlink(target, link);
+  const ToolRun run = RunTool({font, tune, link.string()}, directory_ / "errors.txt");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::is_symlink(link));
+  std::ifstream written(target, std::ios::binary);
+  const std::string head(4, '\0');
+  std::string magic = head;
+  written.read(magic.data(), 4);
+  EXPECT_EQ(magic, "RIFF");
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
+// Writes a SoundFont whose sample data is a hole of the given size, the sample headers of font
+// stretched over all of it: huge files that cost the disk nothing.
+void WriteSparse(const fs::path& path, sb::Bytes font, std::uint64_t hole) {
+  const std::size_t smpl = sb::Find(font, "smpl");
+  const std::size_t pdta = sb::Find(font, "pdta") - 8;
+  const std::size_t shdr = sb::Find(font, "shdr");
+  const std::size_t sdta = sb::Find(font, "sdta") - 8;
+  const std::uint64_t grown = hole - (pdta - smpl - 8);
+  font = Patched(font, 4, static_cast<std::uint32_t>(platform::LoadLe32(&font[4]) + grown));
+  font = Patched(font, sdta + 4,
+                 static_cast<std::uint32_t>(platform::LoadLe32(&font[sdta + 4]) + grown));
+  font = Patched(font, smpl + 4, static_cast<std::uint32_t>(hole));
+  const std::size_t samples = (platform::LoadLe32(&font[shdr + 4]) / 46) - 1;
+  for (std::size_t i = 0; i < samples; ++i) {
+    const std::size_t record = shdr + 8 + 46 * i;
+    font = Patched(font, record + 20, 0);
+    font = Patched(font, record + 24, static_cast<std::uint32_t>(hole / 2 - 46));
+    font = Patched(font, record + 28, 0);
+    font = Patched(font, record + 32, static_cast<std::uint32_t>(hole / 2 - 46));
+  }
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(smpl + 8));
+  }
+  fs::resize_file(path, smpl + 8 + hole);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(reinterpret_cast<const char*>(font.data() + pdta),
+            static_cast<std::streamsize>(font.size() - pdta));
+}
+
+// Huge sizes are refused at the cost of what is read to find them wrong, not of their size: a
+// 2 GB file of zeros behind a SoundFont header, and a subset that would pass the 4 GB a RIFF
+// chunk can hold (two samples that share 2.2 GB of source data) instead of being written with a
+// size that wraps.
+TEST_F(SoundFontSubsetTest, HugeSizesAreRefusedBeforeTheyCostTheirSize) {
+  const std::string tune = Write("good.mid", SmallTune());
+  const fs::path zeros = directory_ / "zeros.sf2";
+  {
+    std::ofstream out(zeros, std::ios::binary);
+    const std::uint32_t riffSize = 0x7FFFFFF0;
+    out.write("RIFF", 4);
+    for (int i = 0; i < 4; ++i) {
+      out.put(static_cast<char>(riffSize >> (8 * i) & 0xFF));
+    }
+    out.write("sfbk", 4);
+  }
+  fs::resize_file(zeros, 0x7FFFFFF8);
+
+  sb::Font layered;
+  layered.samples = {{"Left", {1, 2, 3}}, {"Right", {4, 5, 6}}};
+  layered.instruments = {{"Both", {{.target = 0}, {.target = 1}}}};
+  layered.presets = {{"Piano", 0, 0, {{.target = 0}}}};
+  const fs::path shared = directory_ / "shared.sf2";
+  WriteSparse(shared, sb::Build(layered), std::uint64_t{2'200'000'000});
+
+  struct Case {
+    fs::path source;
+    const char* says;
+  };
+  for (const Case& c : {Case{zeros, "chunks"}, Case{shared, "do not fit in one SoundFont"}}) {
+    SCOPED_TRACE(c.source.filename());
+    const fs::path out = directory_ / "out.sf2";
+    const MeasuredRun run =
+        RunMeasured({c.source.string(), tune, out.string()}, directory_ / "errors.txt");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_LT(run.peakMegabytes, 300);
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 // Renders the whole tune from both SoundFonts side by side, block by block, and compares every

@@ -1,6 +1,7 @@
 // ordinel-soundfont-subset SOURCE.sf2 MUSIC.mid OUT.sf2: writes a SoundFont with only the parts of
 // SOURCE that the tune plays, so that the tune sounds the same from it. OUT is written under a
-// temporary name and renamed when complete.
+// temporary name and renamed when complete; only a regular file is replaced (a link is written
+// through). SOURCE is mapped rather than read, so that only the parts looked at are loaded.
 #include <unistd.h>
 
 #include <csignal>
@@ -17,6 +18,8 @@
 
 #include "platform/formats/midi_file.h"
 #include "platform/formats/whole_file.h"
+#include "tools/output_file.h"
+#include "tools/soundfont_subset/mapped_file.h"
 #include "tools/soundfont_subset/soundfont.h"
 #include "tools/soundfont_subset/soundfont_writer.h"
 #include "tools/soundfont_subset/subset_choice.h"
@@ -33,10 +36,10 @@ int Fail(const std::string& message) {
   return kFailure;
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+std::optional<sf2::MappedFile> ReadFile(const std::string& path, std::string& error) {
   platform::WholeFileFailure why{};
-  std::optional<std::vector<std::uint8_t>> contents =
-      platform::ReadWholeFile(path.c_str(), kMaxSoundFontBytes, &why);
+  std::optional<sf2::MappedFile> contents =
+      sf2::MappedFile::Open(path.c_str(), kMaxSoundFontBytes, why);
   if (!contents) {
     switch (why) {
       case platform::WholeFileFailure::kNotRegularFile:
@@ -49,10 +52,8 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
         error = "cannot be read";
         break;
     }
-    return false;
   }
-  bytes = std::move(*contents);
-  return true;
+  return contents;
 }
 
 // The file being written, removed by the handler when the tool is interrupted before the rename.
@@ -78,8 +79,13 @@ void RemoveWhenInterrupted(const std::string& path) {
   }
 }
 
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+bool WriteFile(const std::string& output, const std::vector<std::uint8_t>& bytes,
                std::string& error) {
+  const std::optional<std::filesystem::path> target = tools::OutputFile(output, error);
+  if (!target) {
+    return false;
+  }
+  const std::string path = target->string();
   const std::string temporary = path + ".tmp-" + std::to_string(getpid());
   RemoveWhenInterrupted(temporary);
   {
@@ -118,12 +124,12 @@ int Subset(int argc, char** argv) {
     return Fail(music + ": the MIDI file is damaged");
   }
 
-  std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!ReadFile(source, bytes, error)) {
+  const std::optional<sf2::MappedFile> file = ReadFile(source, error);
+  if (!file) {
     return Fail(source + ": " + error);
   }
-  const std::optional<sf2::SoundFont> font = sf2::ReadSoundFont(bytes, error);
+  const std::optional<sf2::SoundFont> font = sf2::ReadSoundFont(file->Bytes(), error);
   if (!font) {
     return Fail(source + ": " + error);
   }

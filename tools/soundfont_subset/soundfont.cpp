@@ -29,12 +29,20 @@ struct Chunk {
   std::span<const std::uint8_t> data;
 };
 
+// A SoundFont's lists hold a dozen chunks; a long run of them is a damaged or hostile file (a
+// gigabyte of zeros reads as a chunk every 8 bytes), refused before it costs a record each.
+constexpr std::size_t kMostChunks = 1024;
+
 // The chunks that follow one another in data, each padded to an even size. A size that runs past
 // the end of data fails the whole list; a missing pad byte after the last chunk does not.
 std::optional<std::vector<Chunk>> Chunks(std::span<const std::uint8_t> data, std::string& error) {
   std::vector<Chunk> chunks;
   std::size_t at = 0;
   while (at < data.size()) {
+    if (chunks.size() == kMostChunks) {
+      error = "a list holds more than " + std::to_string(kMostChunks) + " chunks";
+      return std::nullopt;
+    }
     if (data.size() - at < 8) {
       error = "a chunk header is cut short";
       return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "platform/formats/byte_order.h"
@@ -11,6 +10,10 @@ namespace sf2 {
 namespace {
 
 constexpr std::size_t kMaxComment = 65536;
+// A chunk's size is 32 bits, the RIFF chunk's included, which holds the whole file.
+constexpr std::uint64_t kMaxChunkSize = 0xFFFFFFFF;
+// What the INFO and pdta lists of one subset may take at most: the records are 16-bit numbered.
+constexpr std::uint64_t kRoomForRecords = std::uint64_t{1} << 26;
 constexpr std::string_view kSubsetNote =
     "This file is a subset, written by ordinel-soundfont-subset: only the presets, instruments "
     "and samples one tune plays are kept, unchanged. The licence of the whole SoundFont applies.";
@@ -34,6 +37,7 @@ class Output {
   }
   void End(std::size_t at) {
     const std::size_t size = bytes.size() - at - 4;
+    tooLarge = tooLarge || size > kMaxChunkSize;
     for (std::size_t i = 0; i < 4; ++i) {
       bytes[at + i] = static_cast<std::uint8_t>(size >> (8 * i) & 0xFF);
     }
@@ -48,6 +52,7 @@ class Output {
   }
 
   std::vector<std::uint8_t> bytes;
+  bool tooLarge = false;  // a chunk whose size its 32 bits cannot hold
 };
 
 std::uint16_t Index(std::size_t index) {
@@ -107,10 +112,43 @@ void WriteInfo(const SoundFont& font, Output& out) {
   out.End(list);
 }
 
+// The range of points a sample's offsets cover, the lowest clamped to the data.
+struct Span {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+Span SampleSpan(const SampleHeader& header, std::uint64_t points) {
+  return {std::min<std::uint64_t>(
+              points, std::min({header.start, header.end, header.loopStart, header.loopEnd})),
+          std::max({header.start, header.end, header.loopStart, header.loopEnd})};
+}
+
+// The points the kept samples take in the subset. Samples that share their data in the source get
+// a copy each, so the subset can be larger than its source.
+std::uint64_t KeptPoints(const SoundFont& font, const SubsetChoice& choice) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < font.SampleCount(); ++i) {
+    if (choice.samples[i] && (font.samples[i].type & kRomSample) == 0) {
+      const Span span = SampleSpan(font.samples[i], font.Points());
+      total += span.high - span.low + kSamplePadding;
+    }
+  }
+  return total;
+}
+
 // Copies the data of each kept sample, from the first to the last of its offsets and the padding
 // after them, and moves the sample's offsets to the copy. ROM samples have no data in the file.
 bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
                      std::vector<SampleHeader>& samples, Output& out, std::string& error) {
+  // Checked before anything is copied: the sample data alone must leave its chunk's 32-bit size
+  // room for the rest of the file.
+  const std::uint64_t kept = KeptPoints(font, choice);
+  const std::uint64_t bytesPerPoint = font.sm24.empty() ? 2 : 3;
+  if (kept > (kMaxChunkSize - kRoomForRecords) / bytesPerPoint) {
+    error = "the samples kept do not fit in one SoundFont (4 GB)";
+    return false;
+  }
   std::vector<std::uint8_t> smpl;
   std::vector<std::uint8_t> sm24;
   const std::uint64_t points = font.Points();
@@ -120,10 +158,9 @@ bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
     }
     SampleHeader header = font.samples[i];
     if ((header.type & kRomSample) == 0) {
-      const std::uint64_t low = std::min<std::uint64_t>(
-          points, std::min({header.start, header.end, header.loopStart, header.loopEnd}));
-      const std::uint64_t high =
-          std::max({header.start, header.end, header.loopStart, header.loopEnd});
+      const Span span = SampleSpan(header, points);
+      const std::uint64_t low = span.low;
+      const std::uint64_t high = span.high;
       if (high > points) {
         error = "a sample lies outside the sample data";
         return false;
@@ -131,11 +168,6 @@ bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
       const std::uint64_t copyEnd = std::min<std::uint64_t>(high + kSamplePadding, points);
       const std::uint64_t base = smpl.size() / 2;
       const std::uint64_t newEnd = base + (high - low) + kSamplePadding;
-      if (newEnd > std::numeric_limits<std::uint32_t>::max() ||
-          newEnd > std::numeric_limits<std::size_t>::max() / 2) {
-        error = "the samples kept do not fit in one SoundFont";
-        return false;
-      }
       const auto from = static_cast<std::size_t>(low);
       const auto count = static_cast<std::size_t>(copyEnd - low);
       smpl.insert(smpl.end(), font.smpl.begin() + static_cast<std::ptrdiff_t>(2 * from),
@@ -308,6 +340,10 @@ std::optional<std::vector<std::uint8_t>> WriteSubset(const SoundFont& font,
   out.End(at);
   out.End(pdta);
   out.End(riff);
+  if (out.tooLarge) {
+    error = "the subset does not fit in one SoundFont (4 GB)";
+    return std::nullopt;
+  }
   return std::move(out.bytes);
 }
 

@@ -15,9 +15,10 @@ namespace sf2 {
 // Points of silence that follow every sample, as players expect for their interpolation.
 constexpr std::size_t kSamplePadding = 46;
 
-// The bytes of the subset file, or empty with the reason in error where its sample data would
-// not fit the format's 32-bit offsets. The INFO chunks are kept as they stand, but for a line in
-// the comment saying what the file is a subset of and how it was made.
+// The bytes of the subset file, or empty with the reason in error where it would not fit the
+// format's 32-bit sizes (refused before the sample data is copied). The INFO chunks are kept as
+// they stand, but for a line in the comment saying what the file is a subset of and how it was
+// made.
 std::optional<std::vector<std::uint8_t>> WriteSubset(const SoundFont& font,
                                                      const SubsetChoice& choice,
                                                      std::string& error);
