@@ -1,10 +1,14 @@
 #include "platform/formats/whole_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,41 @@ TEST(WholeFileTest, ReadsUpToTheLimitAndNoFurther) {
     }
     std::remove(path.c_str());
   }
+}
+
+// The private memory this process has mapped, as its data limit counts it.
+std::uint64_t DataBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmData:") {
+      std::uint64_t kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+  }
+  return 0;
+}
+
+// Whether the file is refused as too large for the pictures' limit by a process that may take no
+// more than 64 MB of memory more than it has.
+bool RefusedWithLittleMemory(const std::string& path) {
+  const rlim_t room = DataBytes() + (std::uint64_t{64} << 20);
+  const rlimit limit{room, room};
+  ::setrlimit(RLIMIT_DATA, &limit);
+  WholeFileFailure why{};
+  const bool read = ReadWholeFile(path.c_str(), 288u << 20, &why).has_value();
+  return !read && why == WholeFileFailure::kTooLarge;
+}
+
+// A 2 GB sparse file read with the pictures' limit: refused on its size, before a byte of it is
+// held, so the reader never needs the limit's worth of memory.
+TEST(WholeFileTest, RefusesATooLargeFileBeforeReadingIt) {
+  const std::string path = ::testing::TempDir() + "whole_file_test.sparse";
+  std::ofstream(path).put('B');
+  std::filesystem::resize_file(path, std::uint64_t{2} << 30);
+  EXPECT_EXIT(std::exit(RefusedWithLittleMemory(path) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  std::remove(path.c_str());
 }
 
 // A pipe would block the reader until something wrote to it; it is refused before it is opened.

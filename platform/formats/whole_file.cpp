@@ -28,11 +28,20 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path, std::ui
   if (path == nullptr || !std::filesystem::is_regular_file(path, error)) {
     return Fail(failure, WholeFileFailure::kNotRegularFile);
   }
+  // A file the file system says is too large is refused before any of it is read; one that
+  // grows while it is read is still stopped at the limit below.
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > limit) {
+    return Fail(failure, WholeFileFailure::kTooLarge);
+  }
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) {
     return Fail(failure, WholeFileFailure::kUnreadable);
   }
   std::vector<std::uint8_t> contents;
+  if (!error) {
+    contents.reserve(static_cast<std::size_t>(size));
+  }
   std::array<std::uint8_t, 1 << 16> chunk;
   for (;;) {
     const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());

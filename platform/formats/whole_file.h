@@ -1,6 +1,7 @@
 // Reads a whole file into memory for the format readers and the tools. Only regular files are
-// read (a folder, a pipe or a device is refused before it is opened), and the size the file system
-// reports is not trusted: reading stops at the real end, or as soon as the limit is passed.
+// read (a folder, a pipe or a device is refused before it is opened). A file larger than the limit
+// is refused before it is read, and the size the file system reports is not trusted otherwise:
+// reading stops at the real end, or as soon as the limit is passed.
 #pragma once
 
 #include <cstdint>
