@@ -19,9 +19,9 @@ endforeach()
 # options reach windres.
 set(ORDINEL_RESOURCES ${CMAKE_BINARY_DIR}/ordinel_resources.o)
 add_custom_command(OUTPUT ${ORDINEL_RESOURCES}
-  COMMAND ${CMAKE_RC_COMPILER} -I ${CMAKE_SOURCE_DIR}/app -O coff
+  COMMAND ${CMAKE_RC_COMPILER} -I ${CMAKE_SOURCE_DIR}/assets/icons -O coff
           ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${ORDINEL_RESOURCES}
-  DEPENDS ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${CMAKE_SOURCE_DIR}/app/ordinel.ico
+  DEPENDS ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${CMAKE_SOURCE_DIR}/assets/icons/ordinel.ico
   VERBATIM)
 
 # The system's start-up code calls WinMain from its runtime library, which the linker searches

@@ -12,6 +12,7 @@
 #include "tools/make_assets/contents.h"
 #include "tools/make_assets/font.h"
 #include "tools/make_assets/games.h"
+#include "tools/make_assets/icon.h"
 #include "tools/make_assets/light.h"
 #include "tools/make_assets/music.h"
 #include "tools/make_assets/relief.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     WriteFile(folder / "games.bmp", assets::EncodeBmp(assets::MakeGames(font)));
     WriteFile(folder / "contents.bmp", assets::EncodeBmp(assets::MakeContents(font)));
     WriteFile(folder / "music.mid", assets::MakeMusic());
+    assets::WriteIcons(folder / "icons");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make-assets: %s\n", error.what());
     return 1;
