@@ -3,6 +3,9 @@
 namespace {
 
 constexpr const char* kClassName = "CWindow";
+// The executable's own icon (app/ordinel.rc). Windows takes the caption's small icon from the
+// same resource; where the executable has none, the class gets the system's default icon.
+constexpr WORD kIconResource = 1;
 
 }  // namespace
 
@@ -18,7 +21,7 @@ CWindow::CWindow(const char* title, int clientWidth, int clientHeight)
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = nullptr;  // the background is never erased
     windowClass.lpszMenuName = nullptr;

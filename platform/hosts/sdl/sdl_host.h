@@ -38,5 +38,7 @@ void CatchQuitSignals();
 bool QuitSignalPending();
 // Ends the process with one line when the connection to the X display is lost.
 void CatchDisplayLoss();
+// Puts the program's own icon on the window.
+void SetWindowIcon(SDL_Window* window);
 
 }  // namespace sdl_host

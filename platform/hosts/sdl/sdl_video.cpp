@@ -134,6 +134,7 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
   if (state.window == nullptr) {
     return false;
   }
+  sdl_host::SetWindowIcon(state.window);
   // SDL copies the window's surface itself only to displays whose pixel layout it knows; for
   // others, such as 30-bit ones, its renderer converts the picture on the way.
   if (SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(state.window)) < 2) {
