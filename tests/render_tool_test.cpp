@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,8 +207,9 @@ TEST_F(RenderToolTest, AFullDiskEndsWithOneLineAndOnlyWholeFiles) {
   EXPECT_NE(result.output.find("cannot write frame 1 in"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("No space left on device"), std::string::npos) << result.output;
   EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  // Frame 1's PPM and PGM fit and its PNG does not: none of its files is left.
   const std::array<int, 3> written = ExpectOnlyWholeFiles(out / "full" / "f");
-  EXPECT_GE(written[2], 1) << "frame 0 is not all there";
+  EXPECT_EQ(written, (std::array<int, 3>{1, 1, 1}));
 
   // Frames that cannot fit are refused before the first one is drawn.
   result = tool_shell::OnSmallDisk(
@@ -237,6 +239,30 @@ TEST_F(RenderToolTest, ASignalEndsTheRunBetweenFramesAndByThatSignal) {
     EXPECT_GE(written[2], 4) << "signal " << signal;
     EXPECT_LT(written[2], 200) << "signal " << signal << " did not stop it";
   }
+}
+
+// A rerun into a folder removes the unfinished files a killed run left there, and only those.
+TEST_F(RenderToolTest, ARerunRemovesTheUnfinishedFramesOfAKilledOne) {
+  fs::create_directories(out);
+  const std::vector<std::string> unfinished = {".frame-0007.ppm.part", ".screen-0007.pgm.part",
+                                               ".screen-0012.png.part"};
+  const std::vector<std::string> others = {".notes.part", ".frame-07.ppm.part", "frame-0007.ppm",
+                                           "screen-0012.png.part"};
+  for (const std::string& name : unfinished) {
+    std::ofstream(out / name) << "cut short";
+  }
+  for (const std::string& name : others) {
+    std::ofstream(out / name) << "someone else's";
+  }
+  ASSERT_EQ(Run("wave --out " + out.string()).status, 0);
+  const std::set<std::string> names = tool_shell::Names(out);
+  for (const std::string& name : unfinished) {
+    EXPECT_FALSE(names.contains(name)) << name;
+  }
+  for (const std::string& name : others) {
+    EXPECT_TRUE(names.contains(name)) << name;
+  }
+  EXPECT_TRUE(names.contains("screen-0000.png"));
 }
 
 // SIGKILL cannot be caught: it may leave the file being written, but only under its hidden name.

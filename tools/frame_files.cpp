@@ -2,13 +2,17 @@
 
 #include <png.h>
 
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace tools {
 
@@ -19,30 +23,24 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Writes the file under a hidden name beside it and gives it its own name only once it is whole,
-// so that a full disk or an interruption never leaves a truncated frame under a frame's name.
-bool WriteWhole(const std::filesystem::path& path,
-                const std::function<bool(const std::filesystem::path&)>& write) {
-  std::filesystem::path part = path;
-  part.replace_filename("." + path.filename().string() + ".part");
-  std::error_code error;
-  int cause = 0;
-  if (write(part)) {
-    std::filesystem::rename(part, path, error);
-    if (!error) {
-      return true;
-    }
-    cause = error.value();
-  } else {
-    cause = errno;
-  }
-  std::filesystem::remove(part, error);
-  errno = cause;  // the caller's message names why the frame was not written, not the clean-up
-  return false;
+// The names of a frame's files, and the hidden names they are written under.
+constexpr std::array<std::string_view, 3> kStems = {"frame-", "screen-", "screen-"};
+constexpr std::array<std::string_view, 3> kExtensions = {".ppm", ".pgm", ".png"};
+
+std::string Name(std::size_t file, std::uint32_t k) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04u", k);
+  return std::string(kStems[file]) + digits + std::string(kExtensions[file]);
 }
 
-bool WriteNetpbmFile(const std::filesystem::path& path, const std::string& header,
-                     const std::vector<std::uint8_t>& body) {
+std::string Unfinished(const std::string& name) {
+  return "." + name + ".part";
+}
+
+bool WriteNetpbm(const fs::path& path, const char* magic, int width, int height,
+                 const std::vector<std::uint8_t>& body) {
+  const std::string header =
+      std::string(magic) + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     return false;
@@ -52,52 +50,110 @@ bool WriteNetpbmFile(const std::filesystem::path& path, const std::string& heade
   return std::fclose(file.release()) == 0 && written;
 }
 
-bool WriteNetpbm(const std::filesystem::path& path, const char* magic, int width, int height,
-                 const std::vector<std::uint8_t>& body) {
-  const std::string header =
-      std::string(magic) + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  return WriteWhole(
-      path, [&](const std::filesystem::path& part) { return WriteNetpbmFile(part, header, body); });
-}
-
-}  // namespace
-
-bool WriteFramePpm(const std::filesystem::path& path, const unsigned char* bgrx, int width,
-                   int height) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-    rgb[3 * i] = bgrx[4 * i + 2];
-    rgb[3 * i + 1] = bgrx[4 * i + 1];
-    rgb[3 * i + 2] = bgrx[4 * i];
+bool WriteFramePpm(const fs::path& path, const FrameImages& frame) {
+  const std::size_t pixels = static_cast<std::size_t>(frame.frameWidth) * frame.frameHeight;
+  std::vector<std::uint8_t> rgb(pixels * 3);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgb[3 * i] = frame.bgrx[4 * i + 2];
+    rgb[3 * i + 1] = frame.bgrx[4 * i + 1];
+    rgb[3 * i + 2] = frame.bgrx[4 * i];
   }
-  return WriteNetpbm(path, "P6", width, height, rgb);
+  return WriteNetpbm(path, "P6", frame.frameWidth, frame.frameHeight, rgb);
 }
 
-bool WriteIndexPgm(const std::filesystem::path& path, std::span<const std::uint8_t> indices,
-                   int width, int height) {
-  return WriteNetpbm(path, "P5", width, height,
-                     std::vector<std::uint8_t>(indices.begin(), indices.end()));
+bool WriteIndexPgm(const fs::path& path, const FrameImages& frame) {
+  return WriteNetpbm(path, "P5", frame.width, frame.height,
+                     std::vector<std::uint8_t>(frame.indices.begin(), frame.indices.end()));
 }
 
-bool WriteIndexPng(const std::filesystem::path& path, std::span<const std::uint8_t> indices,
-                   int width, int height, std::span<const std::uint32_t, 256> palette) {
-  std::vector<std::uint8_t> rgb(indices.size() * 3);
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    const std::uint32_t colour = palette[indices[i]];
+// The surface as RGB pixels, by the palette.
+bool WriteIndexPng(const fs::path& path, const FrameImages& frame) {
+  std::vector<std::uint8_t> rgb(frame.indices.size() * 3);
+  for (std::size_t i = 0; i < frame.indices.size(); ++i) {
+    const std::uint32_t colour = frame.palette[frame.indices[i]];
     rgb[3 * i] = static_cast<std::uint8_t>(colour >> 16);
     rgb[3 * i + 1] = static_cast<std::uint8_t>(colour >> 8);
     rgb[3 * i + 2] = static_cast<std::uint8_t>(colour);
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
+  image.width = static_cast<png_uint_32>(frame.width);
+  image.height = static_cast<png_uint_32>(frame.height);
   image.format = PNG_FORMAT_RGB;
-  return WriteWhole(path, [&](const std::filesystem::path& part) {
-    const int written = png_image_write_to_file(&image, part.c_str(), 0, rgb.data(), 0, nullptr);
-    png_image_free(&image);
-    return written != 0;
-  });
+  const int written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  return written != 0;
+}
+
+// Whether name is one of the hidden names WriteFrameFiles writes under.
+bool IsUnfinished(const std::string& name) {
+  for (std::size_t file = 0; file < kStems.size(); ++file) {
+    const std::string head = "." + std::string(kStems[file]);
+    const std::string tail = std::string(kExtensions[file]) + ".part";
+    if (name.size() == head.size() + 4 + tail.size() && name.starts_with(head) &&
+        name.ends_with(tail)) {
+      const std::string_view digits = std::string_view(name).substr(head.size(), 4);
+      bool numbered = true;
+      for (const char c : digits) {
+        numbered = numbered && std::isdigit(static_cast<unsigned char>(c)) != 0;
+      }
+      if (numbered) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WriteFrameFiles(const fs::path& folder, std::uint32_t k, const FrameImages& frame) {
+  using Writer = bool (*)(const fs::path&, const FrameImages&);
+  constexpr std::array<Writer, 3> kWriters = {WriteFramePpm, WriteIndexPgm, WriteIndexPng};
+  std::array<fs::path, 3> finished;
+  std::array<fs::path, 3> unfinished;
+  for (std::size_t file = 0; file < kWriters.size(); ++file) {
+    finished[file] = folder / Name(file, k);
+    unfinished[file] = folder / Unfinished(Name(file, k));
+  }
+  std::error_code error;
+  int cause = 0;
+  std::size_t written = 0;
+  while (written < kWriters.size() && kWriters[written](unfinished[written], frame)) {
+    ++written;
+  }
+  std::size_t named = 0;
+  if (written == kWriters.size()) {
+    while (named < kWriters.size()) {
+      fs::rename(unfinished[named], finished[named], error);
+      if (error) {
+        break;
+      }
+      ++named;
+    }
+    if (named == kWriters.size()) {
+      return true;
+    }
+    cause = error.value();
+  } else {
+    cause = errno;
+  }
+  for (std::size_t file = 0; file < kWriters.size(); ++file) {
+    fs::remove(file < named ? finished[file] : unfinished[file], error);
+  }
+  errno = cause;  // the caller's message names why the frame was not written, not the clean-up
+  return false;
+}
+
+void RemoveUnfinishedFrames(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (IsUnfinished(name) && entry->is_regular_file(error)) {
+      fs::remove(entry->path(), error);
+    }
+  }
 }
 
 }  // namespace tools

@@ -8,16 +8,27 @@
 
 namespace tools {
 
-// Each file appears under its name only once it is whole; a failed write leaves nothing behind and
-// errno says why it failed.
+// One frame as the renderer writes it.
+struct FrameImages {
+  // The true-colour frame as stored by the display: rows of 4-byte pixels blue, green, red, unused.
+  const unsigned char* bgrx;
+  int frameWidth;
+  int frameHeight;
+  // The surface: one palette index a pixel, and the palette's entries as 0x00RRGGBB.
+  std::span<const std::uint8_t> indices;
+  int width;
+  int height;
+  std::span<const std::uint32_t, 256> palette;
+};
 
-// The true-colour frame as stored by the display: rows of 4-byte pixels blue, green, red, unused.
-bool WriteFramePpm(const std::filesystem::path& path, const unsigned char* bgrx, int width,
-                   int height);
-bool WriteIndexPgm(const std::filesystem::path& path, std::span<const std::uint8_t> indices,
-                   int width, int height);
-// Palette entries are 0x00RRGGBB.
-bool WriteIndexPng(const std::filesystem::path& path, std::span<const std::uint8_t> indices,
-                   int width, int height, std::span<const std::uint32_t, 256> palette);
+// Writes frame k's files in folder: frame-k.ppm, screen-k.pgm and screen-k.png, k in four digits.
+// Each is written under a hidden name beside its own and the three are given their names only
+// once all three are whole, so a frame's files appear together or not at all. A failed write
+// leaves nothing of the frame behind and errno says why it failed.
+bool WriteFrameFiles(const std::filesystem::path& folder, std::uint32_t k,
+                     const FrameImages& frame);
+
+// Removes the hidden unfinished frame files that a killed run left in folder, and nothing else.
+void RemoveUnfinishedFrames(const std::filesystem::path& folder);
 
 }  // namespace tools

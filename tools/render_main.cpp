@@ -98,7 +98,8 @@ Options Parse(int argc, char** argv) {
   return options;
 }
 
-// Makes the folder and proves that a file can be written in it and that the frames fit.
+// Makes the folder, clears it of unfinished frames and proves that a file can be written in it
+// and that the frames fit.
 void PrepareOutput(const fs::path& out, std::uint32_t frames) {
   std::error_code error;
   fs::create_directories(out, error);
@@ -106,6 +107,8 @@ void PrepareOutput(const fs::path& out, std::uint32_t frames) {
     throw tools::UsageError{"cannot make the output folder " + out.string() + ": " +
                             error.message()};
   }
+  // What a killed run into this folder left unfinished goes before this run's frames come.
+  tools::RemoveUnfinishedFrames(out);
   const fs::path probe = out / ".ordinel-render-probe";
   const bool writable = std::ofstream(probe).good();
   fs::remove(probe, error);
@@ -122,12 +125,6 @@ void PrepareOutput(const fs::path& out, std::uint32_t frames) {
     throw tools::UsageError{std::to_string(frames) + " frames need more than " + need + " and " +
                             out.string() + " has " + free + " free"};
   }
-}
-
-std::string Numbered(const char* stem, std::uint32_t k, const char* extension) {
-  char name[64];
-  std::snprintf(name, sizeof name, "%s-%04u.%s", stem, k, extension);
-  return name;
 }
 
 int Render(const Options& options) {
@@ -156,14 +153,14 @@ int Render(const Options& options) {
   std::uint32_t k = 0;
   std::string failed;
   headless::OnPresent([&](const headless::Frame& frame) {
-    const bool written =
-        tools::WriteFramePpm(out / Numbered("frame", k, "ppm"), &display->frame[0][0][0],
-                             display->width, display->height) &&
-        tools::WriteIndexPgm(out / Numbered("screen", k, "pgm"), frame.indices, frame.width,
-                             frame.height) &&
-        tools::WriteIndexPng(out / Numbered("screen", k, "png"), frame.indices, frame.width,
-                             frame.height, frame.palette);
-    if (!written && failed.empty()) {
+    const tools::FrameImages images{.bgrx = &display->frame[0][0][0],
+                                    .frameWidth = display->width,
+                                    .frameHeight = display->height,
+                                    .indices = frame.indices,
+                                    .width = frame.width,
+                                    .height = frame.height,
+                                    .palette = frame.palette};
+    if (!tools::WriteFrameFiles(out, k, images) && failed.empty()) {
       failed = "cannot write frame " + std::to_string(k) + " in " + out.string() + ": " +
                std::strerror(errno);
     }
