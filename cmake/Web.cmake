@@ -49,7 +49,7 @@ target_link_options(ordinel PRIVATE
   -sEXIT_RUNTIME=0
   -sMODULARIZE
   -sEXPORT_NAME=createOrdinel
-  "SHELL:-sASYNCIFY_IMPORTS=[ordinel_web_yield,ordinel_web_wait,ordinel_web_message_box]"
+  "SHELL:-sASYNCIFY_IMPORTS=[ordinel_web_yield,ordinel_web_rest,ordinel_web_wait,ordinel_web_message_box]"
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/hosts/web/web_library.js"
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js")
 set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS

@@ -267,19 +267,30 @@ const cases = [
   // The pace is the program's own 10 ms, not the screen's: a host that drew one frame per
   // animation frame would run at 60 a second, one that yielded on a timer at about 70. Every
   // present within the 10 ms pace is checked through the median; the whole rate, which a machine
-  // short of processor time also lowers, is printed and held to a wide band.
-  ['the real-time run keeps 100 frames a second', async () => {
+  // short of processor time also lowers, is printed and held to a wide band. So is the share of
+  // the page's thread spent in tasks, which is all of it where the host polls the clock.
+  ['the real-time run keeps 100 frames a second, resting between them', async () => {
     await withPage(new Set(), async (page, base) => {
       await startDemo(page, `${base}?timing=1`);
+      const devtools = await page.context().newCDPSession(page);
+      await devtools.send('Performance.enable');
+      const metrics = async () => Object.fromEntries(
+          (await devtools.send('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));
       const first = await page.evaluate(() => window.ordinelTiming.length);
+      const before = await metrics();
       await page.waitForTimeout(5000);
+      const after = await metrics();
       const times = await page.evaluate(from => window.ordinelTiming.slice(from), first);
       const intervals = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
       const median = intervals[Math.floor(intervals.length / 2)];
       const rate = (times.length - 1) * 1000 / (times[times.length - 1] - times[0]);
-      console.log(`    ${rate.toFixed(1)} frames a second, median interval ${median.toFixed(2)} ms`);
+      const busy = 100 * (after.TaskDuration - before.TaskDuration) /
+                   (after.Timestamp - before.Timestamp);
+      console.log(`    ${rate.toFixed(1)} frames a second, median interval ${median.toFixed(2)} ms, ` +
+                  `main thread ${busy.toFixed(0)} % busy`);
       check(median >= 9.8 && median <= 10.3, `median interval ${median.toFixed(2)} ms`);
       check(rate >= 90 && rate <= 102, `${rate.toFixed(1)} frames a second`);
+      check(busy < 75, `the main thread is ${busy.toFixed(0)} % busy`);
     });
   }],
 ];

@@ -1,5 +1,5 @@
 // The web host's clock: the page's monotonic millisecond clock, or a virtual one for stills and
-// for runs compared with the headless host.
+// for runs compared with the headless host, and the rest of a program polling it.
 #include <emscripten.h>
 
 #include <cmath>
@@ -8,7 +8,17 @@
 #include "platform/hosts/host.h"
 #include "platform/hosts/web/web_host.h"
 
+// In platform/hosts/web/web_library.js.
+extern "C" {
+// Gives the browser its turn for at least the milliseconds given.
+void ordinel_web_rest(int milliseconds);
+}
+
 namespace {
+
+// The least part of a millisecond left that a one-millisecond timer may wait out: one started with
+// less left often ends past the tick after the next.
+constexpr double kLeastTimerRest = 0.25;
 
 struct Clock {
   bool virtualTime = false;
@@ -44,8 +54,17 @@ std::uint32_t Ticks() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now));
 }
 
-// The page's thread cannot sleep inside a call without giving the browser the turn, which only the
-// pump's waits do; a poll of the clock goes on polling.
-void RestBeforeNextTick(std::uint32_t /*reading*/) {}
+void RestBeforeNextTick(std::uint32_t reading) {
+  const double now = emscripten_get_now();
+  const double tick = std::floor(now);
+  if (GetClock().virtualTime ||
+      static_cast<std::uint32_t>(static_cast<std::uint64_t>(tick)) != reading) {
+    return;
+  }
+  // Timers count whole milliseconds and end in the next one wherever in this one they start, so
+  // the rest waits a timer's millisecond where enough of this one is left and otherwise only
+  // gives the browser its turn.
+  ordinel_web_rest(tick + 1.0 - now > kLeastTimerRest ? 1 : 0);
+}
 
 }  // namespace host

@@ -2,6 +2,21 @@
 // is the page's own object (web/page.js); the functions marked as waiting let the browser run
 // while the program's call is suspended.
 mergeInto(LibraryManager.library, {
+  // The program gives the browser its turn through one message channel, whose message comes back
+  // at once and, not being a timer, keeps timers from nesting (browsers hold a timer nested five
+  // deep back by 4 ms). A timer follows it, for the rest asked for or none: a page that only
+  // posts messages keeps some engines from refreshing the screen, and a new channel for every
+  // turn slows others down as they pile up.
+  $ordinelGiveTurn: function (milliseconds, wakeUp) {
+    let turn = ordinelGiveTurn.turn;
+    if (!turn) {
+      turn = ordinelGiveTurn.turn = {channel: new MessageChannel(), milliseconds: 0, wakeUp: null};
+      turn.channel.port1.onmessage = () => setTimeout(turn.wakeUp, turn.milliseconds);
+    }
+    turn.milliseconds = milliseconds;
+    turn.wakeUp = wakeUp;
+    turn.channel.port2.postMessage(0);
+  },
   // The page keeps the newest picture and puts it on the canvas at its next animation frame, or
   // at once where now is set.
   ordinel_web_picture: function (rgba, width, height, now) {
@@ -14,14 +29,15 @@ mergeInto(LibraryManager.library, {
   ordinel_web_hidden: function () {
     return document.hidden ? 1 : 0;
   },
-  // A message task comes back at once, unlike a timer, which browsers hold back by 4 ms when
-  // nested.
+  // Lets the browser run for a moment.
+  ordinel_web_yield__deps: ['$ordinelGiveTurn'],
   ordinel_web_yield: function () {
-    return Asyncify.handleSleep(wakeUp => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => wakeUp();
-      channel.port2.postMessage(0);
-    });
+    return Asyncify.handleSleep(wakeUp => ordinelGiveTurn(0, wakeUp));
+  },
+  // Rests for the given milliseconds, the browser running meanwhile.
+  ordinel_web_rest__deps: ['$ordinelGiveTurn'],
+  ordinel_web_rest: function (milliseconds) {
+    return Asyncify.handleSleep(wakeUp => ordinelGiveTurn(milliseconds, wakeUp));
   },
   // 1 when woken, 0 when the time ran out.
   ordinel_web_wait: function (milliseconds) {
