@@ -1,12 +1,9 @@
 #include "display/display_two.h"
+#include "display/simd.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 const unsigned char ditherMatrix[16] = {
     3,  27, 9,  33,  //
@@ -89,7 +86,7 @@ inline void StoreBlock(const std::uint32_t (&t)[3][256], const unsigned char* pi
   std::memcpy(odd, &lower, sizeof lower);
 }
 
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
 // Eight pixels of a row at a time, each channel in 16-bit lanes. A level is min(v + t, 255) div
 // 51; for every v up to 255 and t up to 48 that equals 5 (v + t + 1) / 256 rounded down (up to
 // v + t = 255 since q div 51 = 5 (q + 1) div 256, beyond it since 5 × 304 < 6 × 256), which is
@@ -172,7 +169,7 @@ void CDisplayTwo::Convert() {
   // Kept in locals: the surface's bytes could otherwise alias them and force a reload per pixel.
   const int w = width;
   const int h = height;
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
   static const RowConverter converters[2] = {RowConverter(0), RowConverter(1)};
 #endif
   for (int y = 0; y < h; ++y) {
@@ -182,7 +179,7 @@ void CDisplayTwo::Convert() {
     unsigned char* even = evenRows[y];
     unsigned char* odd = oddRows[y];
     int x = 0;
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
     // A copy of its own, which no store to the surface can touch, keeps it in registers.
     const RowConverter converter = converters[y & 1];
     for (; x + 8 <= w; x += 8) {

@@ -6,11 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "display/display_dispatch.h"
+#include "display/simd.h"
 #include "effects/pi.h"
 #include "shell/run_protocol.h"
 
@@ -97,7 +94,7 @@ void DrawField(Display* display, const BlobPoint (&points)[5]) {
   }
 }
 
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
 // The program's own display, four pixels of a row at a time. Each share is worked out by float
 // division: squared distances stay below 2^24, so they and 100000 are exact in a float, and a
 // quotient below 252 that is not whole lies at least 1/100000 of itself from the next whole

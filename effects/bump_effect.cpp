@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "display/display_dispatch.h"
+#include "display/simd.h"
 #include "effects/pi.h"
 #include "shell/run_protocol.h"
 
@@ -189,7 +186,7 @@ void DrawLitStrided(Display* display, const CBMPImage* bump, const CBMPImage* li
   }
 }
 
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
 // LitChannel of eight pixels' colours at once. A brightness a = L × 100 div 256 scales a byte as
 // v × a div 100; v × a is at most 25245, and for every such product x div 100 equals
 // (x × 5243) div 2^19, the multiply-high by 5243 shifted down by 3.
@@ -223,7 +220,7 @@ class LitScaler {
 };
 #endif
 
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
 // The brightness of one row's pixels 1 .. w − 2, eight at a time: the relief's heights are kept
 // as plain 16-bit rows (each relief row copied once a frame, three rows at hand), u and v are
 // computed in 16-bit lanes, and only the read of the light image is left to each pixel.
@@ -333,7 +330,7 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
   const int h = display->height;
   // A local array: the relief's bytes cannot alias it, so a read of them survives a store here.
   std::array<std::uint16_t, sizeof display->frame[0] / sizeof display->frame[0][0]> lights;
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
   // Eight pixels are scaled together while the last of their colour reads stays inside the
   // row's own pixels.
   const int scaledEnd = std::min(w - 1, map->width - 1);
@@ -350,7 +347,7 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
   for (int y = 1; y < h - 1; ++y) {
     const std::ptrdiff_t offset = (y - 1) * stride;
     const unsigned char* colour = map->rows[1] + offset;
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
     lighter.TakeRow(bump, y + 1, w);
     lighter.Light(y, w, position, lights.data());
 #else
@@ -377,7 +374,7 @@ void DrawLitRows(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage* l
     }
 #endif
     int x = 1;
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
     unsigned char* out = display->frame[y][0];
     for (; x + 8 <= scaledEnd; x += 8) {
       LitScaler::Scale8(colour + 3 * std::ptrdiff_t{x}, lights.data() + x, out + 4 * x);
@@ -400,7 +397,7 @@ void DrawLitStrided(CDisplayTwo* display, const CBMPImage* bump, const CBMPImage
   bool rows =
       display->width <= static_cast<int>(sizeof display->frame[0] / sizeof display->frame[0][0]);
   const std::ptrdiff_t lightStride = RowStride(light);
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
   // The light is read at offsets from its first row.
   rows = rows && RowLighter::Fits(lightStride);
 #endif

@@ -2,11 +2,8 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "display/display_dispatch.h"
+#include "display/simd.h"
 #include "effects/torus/torus_effect.h"
 #include "shell/random.h"
 
@@ -51,7 +48,7 @@ void CTorusEffect::DrawBackgroundOn(Display* display) {
   for (int y = 0; y < h; ++y) {
     const unsigned char* row = background + std::ptrdiff_t{y} * kBackgroundWidth;
     int x = 0;
-#if defined(__SSE2__)
+#if ORDINEL_SSE2
     if constexpr (std::is_same_v<Display, CDisplayTwo>) {
       // Sixteen pixels a step into the program's own frame: each value doubled (no byte
       // wraps), spread to the green byte of a pixel whose other bytes are 0.
