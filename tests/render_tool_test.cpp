@@ -1,6 +1,7 @@
 // The frame renderer run as a user runs it: the files it writes, checked against the effect's own
 // drawing and the display's own dither, and its answers to bad command lines.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -67,6 +68,25 @@ class RenderToolTest : public ::testing::Test {
                                       std::istreambuf_iterator<char>());
   }
 
+  // The pixels of a PNG as RGB, whatever its colour type.
+  static std::vector<unsigned char> DecodePng(const fs::path& path, int width, int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+      ADD_FAILURE() << path << ": " << image.message;
+      return {};
+    }
+    EXPECT_EQ(image.width, static_cast<png_uint_32>(width));
+    EXPECT_EQ(image.height, static_cast<png_uint_32>(height));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+      ADD_FAILURE() << path << ": " << image.message;
+      return {};
+    }
+    return rgb;
+  }
+
   fs::path out;
 };
 
@@ -88,7 +108,17 @@ TEST_F(RenderToolTest, BlobFramesFollowTheTickAndTheScreenIsTheirDither) {
     const auto indices = ReadNetpbm(out / ("screen-" + std::string(name) + ".pgm"), "P5", 640, 400);
     ASSERT_EQ(rgb.size(), std::size_t{kFrameWidth} * kFrameHeight * 3);
     ASSERT_EQ(indices.size(), 640u * 400);
-    EXPECT_TRUE(fs::exists(out / ("screen-" + std::string(name) + ".png")));
+    // The PNG shows every surface pixel in its palette colour: entry 36b + 6g + r of the colour
+    // cube holds the levels 51b, 51g, 51r.
+    const std::vector<unsigned char> png =
+        DecodePng(out / ("screen-" + std::string(name) + ".png"), 640, 400);
+    ASSERT_EQ(png.size(), 640u * 400 * 3);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      const unsigned char entry = indices[i];
+      ASSERT_EQ(png[3 * i], 51 * (entry % 6)) << k << ": png pixel " << i;
+      ASSERT_EQ(png[3 * i + 1], 51 * (entry / 6 % 6)) << k << ": png pixel " << i;
+      ASSERT_EQ(png[3 * i + 2], 51 * (entry / 36)) << k << ": png pixel " << i;
+    }
 
     // Frame k reads tick + 10k for its animation.
     auto expected = std::make_unique<CDisplayTwo>();
@@ -199,9 +229,10 @@ TEST_F(RenderToolTest, AFullDiskEndsWithOneLineAndOnlyWholeFiles) {
   }
   fs::create_directories(out / "disk");
   const std::string render = std::string(ORDINEL_RENDER);
-  // Two frames' PPM and PGM fit in 1000 kB, their PNGs do not all fit beside them.
+  // Two frames' PPM and PGM fit in 960 kB (in whole pages), the second frame's PNG does not fit
+  // beside them.
   tool_shell::Result result = tool_shell::OnSmallDisk(
-      out / "disk", "1000k", out / "full",
+      out / "disk", "960k", out / "full",
       render + " tunnel --out " + (out / "disk" / "f").string() + " --frames 2");
   EXPECT_EQ(result.status, 2) << result.output;
   EXPECT_NE(result.output.find("cannot write frame 1 in"), std::string::npos) << result.output;

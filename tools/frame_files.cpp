@@ -66,21 +66,25 @@ bool WriteIndexPgm(const fs::path& path, const FrameImages& frame) {
                      std::vector<std::uint8_t>(frame.indices.begin(), frame.indices.end()));
 }
 
-// The surface as RGB pixels, by the palette.
+// The surface as an 8-bit colour-mapped PNG: the indices as they are and the palette as its
+// colour map, which decodes to the same RGB as the palette's colours pixel by pixel, for a third
+// of the bytes to compress.
 bool WriteIndexPng(const fs::path& path, const FrameImages& frame) {
-  std::vector<std::uint8_t> rgb(frame.indices.size() * 3);
-  for (std::size_t i = 0; i < frame.indices.size(); ++i) {
-    const std::uint32_t colour = frame.palette[frame.indices[i]];
-    rgb[3 * i] = static_cast<std::uint8_t>(colour >> 16);
-    rgb[3 * i + 1] = static_cast<std::uint8_t>(colour >> 8);
-    rgb[3 * i + 2] = static_cast<std::uint8_t>(colour);
+  std::array<std::uint8_t, 3 * 256> colourMap;
+  for (std::size_t i = 0; i < frame.palette.size(); ++i) {
+    const std::uint32_t colour = frame.palette[i];
+    colourMap[3 * i] = static_cast<std::uint8_t>(colour >> 16);
+    colourMap[3 * i + 1] = static_cast<std::uint8_t>(colour >> 8);
+    colourMap[3 * i + 2] = static_cast<std::uint8_t>(colour);
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(frame.width);
   image.height = static_cast<png_uint_32>(frame.height);
-  image.format = PNG_FORMAT_RGB;
-  const int written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(frame.palette.size());
+  const int written = png_image_write_to_file(&image, path.c_str(), 0, frame.indices.data(),
+                                              frame.width, colourMap.data());
   png_image_free(&image);
   return written != 0;
 }
