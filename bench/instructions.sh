@@ -19,7 +19,7 @@ trap 'rm -rf "$out"' EXIT
 # name, calls, target (instructions per call; - where the target is wall time)
 measures=(
   "bump 200 1200000"
-  "tunnel 200 1300000"
+  "tunnel 200 1200000"
   "blob 200 1600000"
   "torus 200 710000"
   "wave 200 1500000"

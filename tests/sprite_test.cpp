@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 
+#include "display/display_two.h"
 #include "image/sprite.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
@@ -193,6 +196,69 @@ TEST(SpriteSkip, KeyRunsOfAnyLengthAndPlace) {
         for (int i = 0; i < 21; ++i) {
           const bool keyed = i >= start && i < start + run;
           ASSERT_EQ(display->At(320 - 21 + i, 0).writes, keyed ? 0 : 1) << "pixel " << i;
+        }
+      }
+    }
+  }
+}
+
+// The program's display takes the keyed copy many pixels at a time; the plain loop, which every
+// other display takes, is its oracle. Pictures of key pixels, pixels one byte away from the key
+// and random ones, in runs long and short, at places that clip them on either side: the same
+// pixels are drawn in the same colours, and every other byte of the frame, its unused ones
+// included, stays as it was.
+TEST(SpriteBlocks, TheProgramDisplayDrawsWhatThePlainLoopDraws) {
+  platform::Reset();
+  constexpr SpriteKey kKey{40, 50, 60};
+  std::mt19937 random(20261225);
+  struct Case {
+    int width;
+    int x;
+  };
+  for (const Case c :
+       {Case{1, 0}, Case{16, 0}, Case{17, 0}, Case{18, 303}, Case{33, -5}, Case{48, 290},
+        Case{49, 0}, Case{200, 61}, Case{320, 0}, Case{330, -9}, Case{333, -7}}) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << " at " << c.x);
+    TestPicture picture(c.width, 24);
+    for (int j = 0; j < picture.height(); ++j) {
+      for (int i = 0; i < picture.width();) {
+        const int run = 1 + static_cast<int>(random() % 40);
+        const auto kind = random() % 3;
+        for (int k = 0; k < run && i < picture.width(); ++k, ++i) {
+          unsigned char rgb[3] = {kKey.red, kKey.green, kKey.blue};
+          if (kind == 1) {
+            rgb[random() % 3] ^= 1;
+          } else if (kind == 2 && random() % 4 != 0) {
+            for (unsigned char& byte : rgb) {
+              byte = static_cast<unsigned char>(random());
+            }
+          }
+          picture.Set(i, j, rgb[0], rgb[1], rgb[2]);
+        }
+      }
+    }
+    const std::unique_ptr<CBMPImage> image = picture.Image();
+    CSprite sprite;
+    sprite.x = c.x;
+    sprite.y = 3;
+    auto plain = std::make_unique<RecordingDisplay>();
+    sprite.Draw(plain.get(), image.get(), true, kKey);
+    auto program = std::make_unique<CDisplayTwo>();
+    unsigned char* bytes = &program->frame[0][0][0];
+    for (std::size_t i = 0; i < sizeof program->frame; ++i) {
+      bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+    }
+    sprite.Draw(program.get(), image.get(), true, kKey);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const RecordedPixel& want = plain->At(x, y);
+        const unsigned char* got = program->frame[y][x];
+        const auto offset = static_cast<std::size_t>(got - bytes);
+        for (std::size_t i = 0; i < 4; ++i) {
+          const bool drawn = i < 3 && want.writes > 0;
+          const unsigned char expected = drawn ? std::array{want.b, want.g, want.r}[i]
+                                               : static_cast<unsigned char>((offset + i) * 7 + 3);
+          ASSERT_EQ(got[i], expected) << "byte " << i << " of " << x << ", " << y;
         }
       }
     }
