@@ -16,5 +16,7 @@ void ResetUser();
 void ResetGdi();
 // Close the open sequencer, if any, and look for SoundFonts in the standard places again.
 void ResetMci();
+// No time held, none holding.
+void ResetTime();
 
 }  // namespace platform

@@ -9,11 +9,13 @@
 
 #include "platform/api/win32.h"
 #include "platform/audio/fluid_synthesiser.h"
+#include "platform/audio/hold_follower.h"
 #include "platform/audio/sequencer.h"
 #include "platform/audio/soundfont.h"
 #include "platform/formats/midi_file.h"
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
+#include "platform/program_time.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ struct Device {
   platform::MidiFile file;
   std::unique_ptr<platform::FluidSynthesiser> synthesiser;
   std::unique_ptr<platform::Sequencer> sequencer;
+  int sampleRate = 0;
+  platform::HoldFollower follower;  // keeps the tune in step with the tick count's holds
   // Between the audio stream's render and the commands.
   std::mutex mutex;
   HWND notifyWindow = nullptr;
@@ -48,6 +52,38 @@ void Notify(HWND window, WPARAM how, MCIDEVICEID id) {
   PostMessageA(window, MM_MCINOTIFY, how, static_cast<LPARAM>(id));
 }
 
+platform::HoldFollower::Hold FramesHeld(int sampleRate) {
+  const platform::TimeHold hold = platform::CurrentHold();
+  const auto rate = static_cast<std::uint64_t>(sampleRate);
+  return {hold.on, hold.serial, std::uint64_t{hold.afterMilliseconds} * rate / 1000,
+          hold.heldMilliseconds * rate / 1000};
+}
+
+// Renders the tune in step with the tick count: silent while time is held, then delayed by the
+// time held. True when the tune reached its end.
+bool RenderInStep(Device& device, float* samples, int frames) {
+  platform::Sequencer& sequencer = *device.sequencer;
+  const platform::HoldFollower::Plan plan =
+      device.follower.Next(frames, FramesHeld(device.sampleRate));
+  bool ended = false;
+  // Silence that ran past the hold's end is made good by the stretch of the tune it covered.
+  constexpr int kPiece = 256;
+  float discard[2 * kPiece];
+  for (std::uint64_t left = plan.skip; left > 0;) {
+    const int piece = static_cast<int>(std::min<std::uint64_t>(left, kPiece));
+    ended = sequencer.Render(discard, piece) || ended;
+    left -= static_cast<std::uint64_t>(piece);
+  }
+  float* out = samples;
+  std::fill(out, out + 2 * plan.silenceBefore, 0.0f);
+  out += 2 * plan.silenceBefore;
+  ended = sequencer.Render(out, plan.play) || ended;
+  device.follower.Fade(out);
+  out += 2 * plan.play;
+  std::fill(out, out + 2 * plan.silenceAfter, 0.0f);
+  return ended;
+}
+
 void Render(void* context, float* samples, int frames) {
   auto* device = static_cast<Device*>(context);
   HWND notify = nullptr;
@@ -57,7 +93,7 @@ void Render(void* context, float* samples, int frames) {
       std::fill(samples, samples + 2 * frames, 0.0f);
       return;
     }
-    if (device->sequencer->Render(samples, frames) && device->notifyPending) {
+    if (RenderInStep(*device, samples, frames) && device->notifyPending) {
       device->notifyPending = false;
       notify = device->notifyWindow;
     }
@@ -122,6 +158,8 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
     device->synthesiser = std::move(synthesiser);
     device->sequencer =
         std::make_unique<platform::Sequencer>(device->file, *device->synthesiser, sampleRate);
+    device->sampleRate = sampleRate;
+    device->follower.Settle(FramesHeld(sampleRate));
     device->id = state.nextId++;
     if (state.nextId == 0) {
       state.nextId = 1;
@@ -157,6 +195,7 @@ MCIERROR Play(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* parameters)
       superseded = device.notifyWindow;
     }
     device.sequencer->Play();
+    device.follower.Settle(FramesHeld(device.sampleRate));
     device.notifyPending = (flags & MCI_NOTIFY) != 0;
     device.notifyWindow =
         device.notifyPending ? reinterpret_cast<HWND>(parameters->dwCallback) : nullptr;

@@ -7,6 +7,7 @@ void Reset() {
   ResetMci();
   ResetGdi();
   ResetUser();
+  ResetTime();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/api/win32.h"
 #include "platform/hosts/host.h"
+#include "platform/program_time.h"
 
 namespace {
 
@@ -16,12 +17,12 @@ DWORD WINAPI GetTickCount() {
   // millisecond is about to begin; every value returned is still the clock's count at the time.
   thread_local std::uint32_t last = 0;
   thread_local int repeats = 0;
-  std::uint32_t now = host::Ticks();
+  std::uint32_t now = platform::ProgramTicks();
   if (now != last) {
     repeats = 0;
   } else if (++repeats >= kPollingRepeats) {
-    host::RestBeforeNextTick(now);
-    now = host::Ticks();
+    host::RestBeforeNextTick(platform::HostTicks(now));
+    now = platform::ProgramTicks();
   }
   last = now;
   return now;

@@ -1,6 +1,7 @@
 // Windows, window classes, the threads' message queues and message boxes, on top of the host.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
 #include "platform/message_queue.h"
+#include "platform/program_time.h"
 
 namespace {
 
@@ -18,6 +20,9 @@ namespace {
 // area comes out as asked.
 constexpr int kDialogFrame = 3;
 constexpr int kCaption = 20;
+
+// How long a wait for a message lets the tick count and the music run on before they stand still.
+constexpr std::uint32_t kWaitGraceMilliseconds = 100;
 
 struct Window {
   std::string className;
@@ -433,7 +438,11 @@ BOOL WINAPI WaitMessage() {
     if (!QueueEmpty()) {
       return TRUE;
     }
+    // A program that waits here is not running: past a short grace, which keeps the music whole
+    // while messages come often, its tick count and its music stand still until a message comes.
+    platform::HoldTime(kWaitGraceMilliseconds);
     host::WaitEvent();
+    platform::ResumeTime();
   }
 }
 

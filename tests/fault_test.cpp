@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/effect_table.h"
+#include "platform/program_time.h"
 #include "tests/support/demo_files.h"
 #include "tests/support/demo_run.h"
 #include "tests/support/empty_directory.h"
@@ -285,13 +286,73 @@ INSTANTIATE_TEST_SUITE_P(EveryEffect, TickWrapTest, ::testing::Range(0, kEffects
 
 class SwitchAwayTest : public FaultTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(SwitchAwayTest, TheEffectEndsWithTheNextFrameOnReturn) {
+// The left channel of everything the run's audio stream played, from its opening on.
+struct Recording {
+  std::vector<float> left;
+  std::uint32_t startTick = 0;
+  int sampleRate = 0;
+
+  void Start() {
+    left.clear();
+    headless::OnAudio([this](const float* samples, std::size_t frames, std::uint64_t /*first*/) {
+      for (std::size_t i = 0; i < frames; ++i) {
+        left.push_back(samples[2 * i]);
+      }
+    });
+  }
+  void Stop() {
+    startTick = headless::Audio().startTick;
+    sampleRate = headless::Audio().sampleRate;
+  }
+  std::int64_t FrameAt(std::uint32_t tick) const {
+    return static_cast<std::int64_t>(static_cast<std::int32_t>(tick - startTick)) * sampleRate /
+           1000;
+  }
+};
+
+// The shift, in frames, that best lines up a second of one recording from a frame with the other
+// from its frame, searched over 30 ms either way. (A shorter stretch may hold no note's start, and
+// a held note alone lines up at every period of its pitch.)
+std::int64_t Misalignment(const Recording& a, std::int64_t fromA, const Recording& b,
+                          std::int64_t fromB) {
+  const std::int64_t window = a.sampleRate;
+  const std::int64_t reach = a.sampleRate * 30 / 1000;
+  const auto size = [](const Recording& r) { return static_cast<std::int64_t>(r.left.size()); };
+  if (fromA < 0 || fromA + window > size(a) || fromB - reach < 0 ||
+      fromB + reach + window > size(b)) {
+    ADD_FAILURE() << "no sound recorded there";
+    return reach;
+  }
+  std::int64_t best = 0;
+  double bestSum = -1.0;
+  for (std::int64_t shift = -reach; shift <= reach; ++shift) {
+    double sum = 0.0;
+    for (std::int64_t i = 0; i < window; i += 2) {
+      sum += double{a.left[static_cast<std::size_t>(fromA + i)]} *
+             b.left[static_cast<std::size_t>(fromB + shift + i)];
+    }
+    if (sum > bestSum) {
+      bestSum = sum;
+      best = shift;
+    }
+  }
+  return best;
+}
+
+// Switched away for 30 s in the middle of an effect: the picture and the tune wait together, and
+// the rest of the demo plays as it would have, every later scene starting where the tune is at the
+// same moment of the run.
+TEST_P(SwitchAwayTest, PictureAndTuneWaitTogetherAndPlayOnInStep) {
   const int effect = GetParam();
   demo_run::Options options;
   options.tickStep = kSlowStep;
+  Recording plainSound;
+  options.beforeStart = [&] { plainSound.Start(); };
   const Result plain = demo_run::Run(options);
+  plainSound.Stop();
+  ASSERT_TRUE(plain.musicPlayed);
 
-  constexpr std::uint32_t kAway = 10 * 60 * 1000;
+  constexpr std::uint32_t kAway = 30 * 1000;
   Tracker tracker;
   std::size_t presentsWhenAway = 0;
   std::uint32_t back = 0;
@@ -305,30 +366,35 @@ TEST_P(SwitchAwayTest, TheEffectEndsWithTheNextFrameOnReturn) {
       headless::ScheduleEvent(back, host::Event{host::EventKind::FocusGained});
     }
   };
+  Recording awaySound;
+  options.beforeStart = [&] { awaySound.Start(); };
   const Result away = demo_run::Run(options);
+  awaySound.Stop();
+  const std::uint64_t held = platform::CurrentHold().heldMilliseconds;
   ASSERT_NE(presentsWhenAway, 0u);
 
-  // The pass that takes the switch draws one more frame; the next one waits for the return, draws
-  // the frame after it, and finds the budget used up.
+  // The wait is no part of the effect: it goes on after the return.
   ASSERT_GE(away.presents.size(), presentsWhenAway + 3);
-  const Present& before = away.presents[presentsWhenAway];
-  const Present& after = away.presents[presentsWhenAway + 1];
-  const Present& closing = away.presents[presentsWhenAway + 2];
-  EXPECT_FALSE(before.black);
-  EXPECT_LT(before.tick, back);
-  EXPECT_FALSE(after.black);
-  EXPECT_GE(after.tick, back);
-  EXPECT_TRUE(closing.black);
-  if (effect + 1 < kEffects) {
-    EXPECT_TRUE(appActive) << "the next effect's first pump step takes the return";
-  }
+  EXPECT_GE(away.presents[presentsWhenAway + 1].tick, back);
+  EXPECT_FALSE(away.presents[presentsWhenAway + 2].black);
+  EXPECT_GT(held, kAway - 1000u);
+  EXPECT_LE(held, kAway);
 
-  // The effects after it run as they would have.
   const std::vector<demo_run::Segment> plainSegments = demo_run::Segments(plain.presents);
   const std::vector<demo_run::Segment> segments = demo_run::Segments(away.presents);
   ASSERT_EQ(segments.size(), Effects().size());
+  EXPECT_NEAR(static_cast<double>(segments[effect].frames),
+              static_cast<double>(plainSegments[effect].frames), 3.0);
   for (int e = effect + 1; e < kEffects; ++e) {
-    EXPECT_EQ(segments[e].frames, plainSegments[e].frames) << EffectTitle(e);
+    SCOPED_TRACE(EffectTitle(e));
+    EXPECT_EQ(segments[e].frames, plainSegments[e].frames);
+    // At the scene's first frame the tune is where it was at the same moment of the plain run,
+    // the time held taken out.
+    const std::uint32_t cut = away.presents[segments[e].first].tick;
+    const std::int64_t shift =
+        Misalignment(awaySound, awaySound.FrameAt(cut), plainSound,
+                     plainSound.FrameAt(cut - static_cast<std::uint32_t>(held)));
+    EXPECT_LE(std::abs(shift), awaySound.sampleRate * 2 / 1000) << shift << " frames";
   }
   EXPECT_TRUE(segments.back().closed);
   ExpectShutDown(away, 5);

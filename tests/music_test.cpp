@@ -12,6 +12,7 @@
 #include "platform/audio/sequencer.h"
 #include "platform/audio/soundfont.h"
 #include "platform/hosts/headless/headless_host.h"
+#include "platform/program_time.h"
 #include "platform/testing.h"
 #include "shell/window.h"
 #include "tests/support/midi_builder.h"
@@ -193,6 +194,29 @@ TEST_F(MusicTest, NotesSoundAtTheirPitch) {
     EXPECT_NEAR(strongest, c.hertz, c.hertz * 0.01);
     StopMusic();
   }
+}
+
+// A hold of the program's time (a player's pause) silences the tune at once and delays the rest
+// of it by exactly the time held; the tick count loses the same time.
+TEST_F(MusicTest, HeldTimeSilencesTheTuneAndDelaysItByTheTimeHeld) {
+  const std::string path = Write("note.mid", TimedNote());
+  PlayMusic(path.c_str(), Window());
+  ASSERT_NE(musicDevice, 0u);
+  Play(200);
+  const DWORD before = GetTickCount();
+  platform::HoldTime();
+  Play(3000);
+  EXPECT_EQ(GetTickCount(), GetTickCount()) << "the tick count stands still while held";
+  platform::ResumeTime();
+  const DWORD after = GetTickCount();
+  EXPECT_LE(after - before, 10u);
+  Play(1500);
+
+  const std::uint64_t note = Frame(0.5 + 3.0);
+  EXPECT_EQ(FirstSounding(0, note - Frame(0.01)), kNone) << "the tune sounded while held";
+  const std::uint64_t first = FirstSounding(note - Frame(0.01), note + Frame(0.1));
+  ASSERT_NE(first, kNone);
+  EXPECT_NEAR(static_cast<double>(first), static_cast<double>(note), 64.0 + 0.005 * 44100);
 }
 
 TEST_F(MusicTest, StopMusicSilencesAtOnceClosesTheDeviceAndReportsTheAbort) {

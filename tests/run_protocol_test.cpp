@@ -27,6 +27,7 @@ const host::Event kEscapeUp = Key(host::EventKind::KeyUp, VK_ESCAPE);
 const host::Event kClose{host::EventKind::Close};
 const host::Event kMouse{host::EventKind::MouseMove};
 const host::Event kFocusLost{host::EventKind::FocusLost};
+const host::Event kFocusGained{host::EventKind::FocusGained};
 
 // Counts what the loop asks of it; every frame is white, so the black closing frame stands out.
 struct TestEffect {
@@ -182,21 +183,27 @@ INSTANTIATE_TEST_SUITE_P(
              false, 2, 2, false, false}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
-TEST_F(RunProtocolTest, InactiveApplicationAdvancesOnlyWhenMessagesArrive) {
+TEST_F(RunProtocolTest, InactiveApplicationAdvancesOnlyWhenMessagesArriveAndItsWaitsDoNotCount) {
   headless::PushEvent(kFocusLost);
   const std::uint32_t start = headless::Now();
-  // Nothing arrives for long stretches; the budget keeps running meanwhile.
+  const DWORD programStart = GetTickCount();
+  // Nothing arrives for long stretches; past a short grace the time waited is not the program's.
   for (std::uint32_t s = 1; s <= 6; ++s) {
     headless::ScheduleEvent(start + 1000u * s, kMouse);
   }
+  headless::ScheduleEvent(start + 7000u, kFocusGained);
   testEffects = {&first, nullptr};
-  const std::array entries = {TestEntry<0>(5)};
+  const std::array entries = {TestEntry<0>(1)};
   EXPECT_TRUE(RunSequence(window.get(), display.get(), entries));
-  EXPECT_FALSE(appActive);
-  // One frame for the focus change, then one on waking and one on dispatching each arrival; the
-  // frame drawn on waking at 5 s is the last.
-  EXPECT_EQ(first.frames, 1 + 2 * 4 + 1);
-  EXPECT_GE(headless::Now() - start, 5000u);
+  EXPECT_TRUE(appActive);
+  // The budget outlasted the seven seconds away and was used up once the application was back.
+  EXPECT_GE(headless::Now() - start, 7000u);
+  const DWORD programTime = GetTickCount() - programStart;
+  EXPECT_GE(programTime, 1000u);
+  EXPECT_LT(programTime, 1200u);
+  // One frame for the focus change, then one on waking and one on dispatching each arrival, then
+  // the return, then active frames 10 ms apart for what is left of the budget.
+  EXPECT_GT(first.frames, 1 + 2 * 6 + 1 + 10);
 }
 
 TEST_F(RunProtocolTest, KeysAreRecordedAndSystemKeysAreNot) {
