@@ -15,9 +15,11 @@ add_library(platform STATIC
   platform/formats/whole_file.cpp
   platform/mci.cpp
   platform/audio/sequencer.cpp
+  platform/audio/hold_follower.cpp
   platform/audio/soundfont.cpp
   platform/audio/fluid_synthesiser.cpp
   platform/time.cpp
+  platform/program_time.cpp
   platform/reset.cpp
   platform/hosts/web/web_video.cpp
   platform/hosts/web/web_clock.cpp
