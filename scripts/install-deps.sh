@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libfluidsynth-dev fluid-soundfont-gm libpng-dev
+  libsdl2-dev libfluidsynth-dev fluid-soundfont-gm libpng-dev libvorbis-dev
   googletest libgtest-dev libbenchmark-dev
   clang-tidy cppcheck
   clang libclang-rt-14-dev

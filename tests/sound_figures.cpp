@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -37,7 +39,78 @@ double Db(double amplitude) {
   return amplitude > 0 ? 20.0 * std::log10(amplitude) : -HUGE_VAL;
 }
 
+// In place, radix 2; the size is a power of two.
+void Transform(std::vector<std::complex<double>>& values) {
+  const std::size_t n = values.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; (j & bit) != 0; bit >>= 1) {
+      j ^= bit;
+    }
+    j |= bit;
+    if (i < j) {
+      std::swap(values[i], values[j]);
+    }
+  }
+  for (std::size_t length = 2; length <= n; length <<= 1) {
+    const std::complex<double> step =
+        std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
+    for (std::size_t start = 0; start < n; start += length) {
+      std::complex<double> turn = 1;
+      for (std::size_t k = 0; k < length / 2; ++k) {
+        const std::complex<double> even = values[start + k];
+        const std::complex<double> odd = values[start + k + length / 2] * turn;
+        values[start + k] = even + odd;
+        values[start + k + length / 2] = even - odd;
+        turn *= step;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<Band> OctaveSpectrum(std::span<const float> samples, int sampleRate) {
+  // Hann windows of 8192 frames overlapping by half, their power spectra averaged.
+  constexpr std::size_t kWindow = 8192;
+  std::vector<double> power(kWindow / 2 + 1, 0.0);
+  std::vector<std::complex<double>> values(kWindow);
+  const std::size_t frames = samples.size() / 2;
+  std::size_t windows = 0;
+  double windowPower = 0;
+  for (std::size_t i = 0; i < kWindow; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / kWindow);
+    windowPower += w * w;
+  }
+  for (std::size_t first = 0; first + kWindow <= frames; first += kWindow / 2, ++windows) {
+    for (std::size_t i = 0; i < kWindow; ++i) {
+      const double w =
+          0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / kWindow);
+      values[i] = w * (samples[2 * (first + i)] + samples[2 * (first + i) + 1]) / 2;
+    }
+    Transform(values);
+    for (std::size_t k = 0; k < power.size(); ++k) {
+      power[k] += std::norm(values[k]);
+    }
+  }
+  std::vector<Band> bands;
+  for (double centre = 31.25; centre <= 16000; centre *= 2) {
+    double sum = 0;
+    for (std::size_t k = 1; k < power.size(); ++k) {
+      const double hz = static_cast<double>(k) * sampleRate / kWindow;
+      if (hz >= centre / std::numbers::sqrt2 && hz < centre * std::numbers::sqrt2) {
+        sum += power[k];
+      }
+    }
+    // A full-scale sine puts (N/2)^2 of a rectangular window's power into its bin pair's one
+    // side; the Hann window's mean square scales it.
+    const double reference =
+        static_cast<double>(windows) * windowPower * static_cast<double>(kWindow) / 4;
+    bands.push_back(
+        {centre, sum > 0 && windows > 0 ? 10 * std::log10(sum / reference) : -HUGE_VAL});
+  }
+  return bands;
+}
 
 Stretch Measure(std::span<const float> samples, int sampleRate, std::size_t first,
                 std::size_t count) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace sound_figures {
 
@@ -19,6 +20,15 @@ struct Stretch {
 // Figures of frames [first, first + count) of interleaved stereo samples at a rate.
 Stretch Measure(std::span<const float> samples, int sampleRate, std::size_t first,
                 std::size_t count);
+
+// The mean power of the mono fold-down in one octave band, in dB against a full-scale sine.
+struct Band {
+  double centre = 0;  // Hz
+  double level = 0;   // dB; -HUGE_VAL where the band is silent
+};
+
+// The octave bands from 31.5 Hz to 16 kHz of a whole recording (interleaved stereo).
+std::vector<Band> OctaveSpectrum(std::span<const float> samples, int sampleRate);
 
 // Seconds from the start to just after the last sample of either channel at or above a level
 // (dBFS); 0 when none is.

@@ -7,9 +7,10 @@
 
 namespace tune_render {
 
-std::optional<Sound> RenderTune(const std::string& midiPath, int sampleRate) {
+std::optional<Sound> RenderTune(const std::string& midiPath, int sampleRate,
+                                const std::string& soundFontPath) {
   const std::optional<platform::MidiFile> file = platform::ReadMidiFile(midiPath.c_str());
-  const std::string soundFont = platform::FindSoundFont();
+  const std::string soundFont = soundFontPath.empty() ? platform::FindSoundFont() : soundFontPath;
   if (!file || soundFont.empty()) {
     return std::nullopt;
   }

@@ -17,7 +17,9 @@ struct Sound {
   std::size_t Frames() const { return samples.size() / 2; }
 };
 
-// Empty where the file does not read or no SoundFont is installed.
-std::optional<Sound> RenderTune(const std::string& midiPath, int sampleRate = 44100);
+// Empty where the file does not read or no SoundFont is installed; from the installed General
+// MIDI SoundFont unless another is named.
+std::optional<Sound> RenderTune(const std::string& midiPath, int sampleRate = 44100,
+                                const std::string& soundFontPath = {});
 
 }  // namespace tune_render

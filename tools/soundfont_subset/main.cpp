@@ -1,7 +1,8 @@
-// ordinel-soundfont-subset SOURCE.sf2 MUSIC.mid OUT.sf2: writes a SoundFont with only the parts of
-// SOURCE that the tune plays, so that the tune sounds the same from it. OUT is written under a
-// temporary name and renamed when complete; only a regular file is replaced (a link is written
-// through). SOURCE is mapped rather than read, so that only the parts looked at are loaded.
+// ordinel-soundfont-subset [--sf3] SOURCE.sf2 MUSIC.mid OUT: writes a SoundFont with only the parts
+// of SOURCE that the tune plays, so that the tune sounds the same from it; with --sf3, a SoundFont
+// 3 whose samples are compressed to Ogg Vorbis. OUT is written under a temporary name and renamed
+// when complete; only a regular file is replaced (a link is written through). SOURCE is mapped
+// rather than read, so that only the parts looked at are loaded.
 #include <unistd.h>
 
 #include <csignal>
@@ -109,8 +110,14 @@ bool WriteFile(const std::string& output, const std::vector<std::uint8_t>& bytes
 }
 
 int Subset(int argc, char** argv) {
+  sf2::SampleCoding coding;
+  if (argc > 1 && std::strcmp(argv[1], "--sf3") == 0) {
+    coding.vorbis = true;
+    --argc;
+    ++argv;
+  }
   if (argc != 4) {
-    return Fail("usage: ordinel-soundfont-subset SOURCE.sf2 MUSIC.mid OUT.sf2");
+    return Fail("usage: ordinel-soundfont-subset [--sf3] SOURCE.sf2 MUSIC.mid OUT");
   }
   const std::string source = argv[1];
   const std::string music = argv[2];
@@ -134,7 +141,8 @@ int Subset(int argc, char** argv) {
     return Fail(source + ": " + error);
   }
   const sf2::SubsetChoice choice = sf2::ChooseSubset(*font, sf2::UsageOf(*tune));
-  const std::optional<std::vector<std::uint8_t>> subset = sf2::WriteSubset(*font, choice, error);
+  const std::optional<std::vector<std::uint8_t>> subset =
+      sf2::WriteSubset(*font, choice, error, coding);
   if (!subset) {
     return Fail(source + ": " + error);
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/formats/byte_order.h"
+#include "tools/soundfont_subset/vorbis_encoder.h"
 
 namespace sf2 {
 namespace {
@@ -17,6 +18,11 @@ constexpr std::uint64_t kRoomForRecords = std::uint64_t{1} << 26;
 constexpr std::string_view kSubsetNote =
     "This file is a subset, written by ordinel-soundfont-subset: only the presets, instruments "
     "and samples one tune plays are kept, unchanged. The licence of the whole SoundFont applies.";
+constexpr std::string_view kCompressedNote =
+    "This file is a subset, written by ordinel-soundfont-subset: only the presets, instruments "
+    "and samples one tune plays are kept, the samples compressed as Ogg Vorbis. The licence of "
+    "the whole SoundFont applies.";
+constexpr std::uint16_t kVorbisSample = 0x10;
 
 class Output {
  public:
@@ -71,38 +77,45 @@ std::vector<std::size_t> Renumber(const std::vector<bool>& kept) {
   return numbers;
 }
 
-std::vector<std::uint8_t> Comment(const SoundFont& font) {
+std::vector<std::uint8_t> Comment(const SoundFont& font, std::string_view note) {
   std::string text;
   for (const InfoChunk& chunk : font.info) {
     if (std::memcmp(chunk.id.data(), "ICMT", 4) == 0) {
       text.assign(chunk.data.begin(), std::find(chunk.data.begin(), chunk.data.end(), 0));
     }
   }
-  const std::size_t room = kMaxComment - kSubsetNote.size() - 3;
+  const std::size_t room = kMaxComment - note.size() - 3;
   text.resize(std::min(text.size(), room));
   if (!text.empty()) {
     text += "\n\n";
   }
-  text += kSubsetNote;
+  text += note;
   // Zero-terminated and of even size, as readers of the format expect of every text.
   std::vector<std::uint8_t> data(text.begin(), text.end());
   data.resize(data.size() + 2 - data.size() % 2, 0);
   return data;
 }
 
-void WriteInfo(const SoundFont& font, Output& out) {
+void WriteInfo(const SoundFont& font, const SampleCoding& coding, Output& out) {
   const std::size_t list = out.Begin("LIST");
   out.Id("INFO");
-  const std::vector<std::uint8_t> comment = Comment(font);
+  const std::vector<std::uint8_t> comment =
+      Comment(font, coding.vorbis ? kCompressedNote : kSubsetNote);
   bool commented = false;
   for (const InfoChunk& chunk : font.info) {
     const bool isComment = std::memcmp(chunk.id.data(), "ICMT", 4) == 0;
     const bool isSoftware = std::memcmp(chunk.id.data(), "ISFT", 4) == 0;
+    const bool isVersion = std::memcmp(chunk.id.data(), "ifil", 4) == 0;
     if ((isComment || isSoftware) && !commented) {
       out.Chunk("ICMT", comment);
       commented = true;
     }
-    if (!isComment) {
+    if (isVersion && coding.vorbis && chunk.data.size() >= 2) {
+      std::vector<std::uint8_t> version = chunk.data;
+      version[0] = 3;
+      version[1] = 0;
+      out.Chunk("ifil", version);
+    } else if (!isComment) {
       out.Chunk(std::string(chunk.id.data(), 4).c_str(), chunk.data);
     }
   }
@@ -203,6 +216,56 @@ bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
   return true;
 }
 
+// Compresses each kept sample, from its start to its end, to an Ogg Vorbis stream of its own and
+// points the sample at the stream's bytes; the loop points are counted from the sample's start.
+bool WriteVorbisData(const SoundFont& font, const SubsetChoice& choice, float quality,
+                     std::vector<SampleHeader>& samples, Output& out, std::string& error) {
+  std::vector<std::uint8_t> smpl;
+  const std::uint64_t points = font.Points();
+  for (std::size_t i = 0; i < font.SampleCount(); ++i) {
+    if (!choice.samples[i]) {
+      continue;
+    }
+    SampleHeader header = font.samples[i];
+    if ((header.type & kRomSample) == 0) {
+      if (header.end > points || header.start > header.end) {
+        error = "a sample lies outside the sample data";
+        return false;
+      }
+      const std::size_t length = header.end - header.start;
+      const std::optional<std::vector<std::uint8_t>> stream =
+          EncodeVorbis(font.smpl.subspan(2 * std::size_t{header.start}, 2 * length),
+                       header.sampleRate, quality, static_cast<int>(i));
+      if (!stream) {
+        error =
+            "a sample's rate of " + std::to_string(header.sampleRate) + " Hz cannot be compressed";
+        return false;
+      }
+      const std::uint64_t end = std::uint64_t{smpl.size()} + stream->size();
+      if (end > kMaxChunkSize - kRoomForRecords) {
+        error = "the samples kept do not fit in one SoundFont (4 GB)";
+        return false;
+      }
+      const auto within = [&](std::uint32_t offset) {
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+            std::int64_t{offset} - header.start, 0, static_cast<std::int64_t>(length)));
+      };
+      header.loopStart = within(header.loopStart);
+      header.loopEnd = within(header.loopEnd);
+      header.start = static_cast<std::uint32_t>(smpl.size());
+      header.end = static_cast<std::uint32_t>(end);
+      header.type |= kVorbisSample;
+      smpl.insert(smpl.end(), stream->begin(), stream->end());
+    }
+    samples.push_back(header);
+  }
+  const std::size_t list = out.Begin("LIST");
+  out.Id("sdta");
+  out.Chunk("smpl", smpl);
+  out.End(list);
+  return true;
+}
+
 void WriteName(const Name& name, Output& out) {
   out.Bytes(name.data(), name.size());
 }
@@ -274,15 +337,18 @@ Level<Header> KeptLevel(const Level<Header>& level, const std::vector<bool>& hea
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> WriteSubset(const SoundFont& font,
-                                                     const SubsetChoice& choice,
-                                                     std::string& error) {
+                                                     const SubsetChoice& choice, std::string& error,
+                                                     const SampleCoding& coding) {
   Output out;
   const std::size_t riff = out.Begin("RIFF");
   out.Id("sfbk");
-  WriteInfo(font, out);
+  WriteInfo(font, coding, out);
 
   std::vector<SampleHeader> samples;
-  if (!WriteSampleData(font, choice, samples, out, error)) {
+  const bool written = coding.vorbis
+                           ? WriteVorbisData(font, choice, coding.quality, samples, out, error)
+                           : WriteSampleData(font, choice, samples, out, error);
+  if (!written) {
     return std::nullopt;
   }
   const std::vector<std::size_t> sampleNumbers = Renumber(choice.samples);
