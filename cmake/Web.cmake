@@ -32,7 +32,7 @@ foreach(subsystem IN ITEMS display image shell effects app)
   add_subdirectory(${subsystem})
 endforeach()
 
-add_executable(ordinel web/web_main.cpp web/still.cpp web/music_render.cpp)
+add_executable(ordinel web/web_main.cpp web/page_query.cpp web/still.cpp web/music_render.cpp)
 target_link_libraries(ordinel PRIVATE app)
 set(ORDINEL_WEB_ASSETS bump.bmp light.bmp map.bmp games.bmp contents.bmp music.mid)
 set(preload)
@@ -46,7 +46,8 @@ target_link_options(ordinel PRIVATE
   -sALLOW_MEMORY_GROWTH
   -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=FS,callMain
+  -sEXPORTED_RUNTIME_METHODS=FS,callMain,ccall
+  "SHELL:-sEXPORTED_FUNCTIONS=[_main,_ordinel_page_query]"
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
   -sMODULARIZE
