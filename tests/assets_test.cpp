@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio/sequencer.h"
+#include "display/display.h"
 #include "tests/support/asset_files.h"
 
 namespace {
@@ -24,6 +24,8 @@ using asset_files::LoadPicture;
 using asset_files::Picture;
 
 const std::string kAssets = ORDINEL_ASSETS_DIR;
+// Each scene runs its 17 s and then shows one black frame, so the demo cuts every 17.01 s.
+constexpr double kSceneSeconds = 17.0 + kFrameInterval / 1000.0;
 constexpr const char* kFiles[] = {"bump.bmp",  "light.bmp",    "map.bmp",
                                   "games.bmp", "contents.bmp", "music.mid"};
 
@@ -388,7 +390,7 @@ TEST(AssetsTest, LastPlateIsCentredOnTheFrameJustBeforeTheDemoEnds) {
 
 class MusicTest : public ::testing::Test {
  protected:
-  static constexpr double kScene = 17.0;
+  static constexpr double kScene = kSceneSeconds;
   asset_files::Midi midi = asset_files::ReadMidi(asset_files::ReadBytes(AssetPath("music.mid")));
 
   // The (channel, program) pairs that start notes in [from, to).
@@ -458,45 +460,51 @@ TEST_F(MusicTest, NoTwoNeighbouringScenesRepeatNoteForNote) {
   }
 }
 
-// The demo cuts at about 85.05 s; the credits' last plate is centred between 84.0 and 84.8 s.
-TEST_F(MusicTest, ClosingChordLandsUnderTheLastPlateAndIsSilentBeforeTheCut) {
+// The demo's last frame is shown at 85.04 s, under THE END; the closing chord lands as that plate
+// rises in, rings on under it and is over, notes and file, before the cut.
+TEST_F(MusicTest, ClosingChordRingsUnderTheLastPlateAndEndsBeforeTheCut) {
   ASSERT_FALSE(midi.notes.empty());
   const double lastStart = midi.notes.back().start;
   EXPECT_GE(lastStart, 83.0);
   EXPECT_LE(lastStart, 83.8);
   int closing = 0;
-  for (const auto& n : midi.notes) {
-    closing += n.start == lastStart ? 1 : 0;
-  }
-  EXPECT_GE(closing, 6) << "a full chord, not a lone note";
-  // At the end of the file the player releases every note and, a release later, cuts what is
-  // left; the notes must have stopped and the file ended early enough for that to be over by 85.
   double lastEnd = 0;
   for (const auto& n : midi.notes) {
+    // Drums are struck, not held: only the pitched notes must ring on.
+    if (n.start == lastStart && n.channel != 9) {
+      ++closing;
+      EXPECT_GE(n.end, 84.6) << "key " << n.key << " lets go before THE END is centred";
+    }
     lastEnd = std::max(lastEnd, n.end);
   }
+  EXPECT_GE(closing, 6) << "a full chord, not a lone note";
   EXPECT_LE(lastEnd, midi.duration);
-  EXPECT_LE(midi.duration + platform::Sequencer::kReleaseSeconds, 85.0);
+  // The tune silences itself at its end, so the player's own release after it never sounds.
+  EXPECT_LE(midi.duration, 5 * kScene - 0.1);
 }
 
-TEST_F(MusicTest, EverySceneChangeHasAFillAndACrash) {
+// The crash that opens each section, timed through the tune's tempo map, falls on the cut: the
+// new scene's first frame is shown scene × 17.01 s into the demo.
+TEST_F(MusicTest, EverySceneChangeHasAFillAndACrashOnTheCut) {
   const std::set<int> fillDrums{38, 40, 41, 43, 45, 47, 48, 50};  // snares and toms
   const std::set<int> crashes{49, 57};
   for (int scene = 1; scene <= 4; ++scene) {
-    SCOPED_TRACE("scene change at " + std::to_string(scene * 17) + " s");
     const double boundary = scene * kScene;
+    SCOPED_TRACE("scene change at " + std::to_string(boundary) + " s");
     const double beat = midi.BarLengthAt(boundary - 0.01) / 4;
     int fill = 0;
-    bool crash = false;
+    double offset = HUGE_VAL;  // of the nearest crash from the cut
     for (const auto& n : midi.notes) {
       if (n.channel != 9) {
         continue;
       }
       fill += fillDrums.contains(n.key) && n.start >= boundary - 2 * beat && n.start < boundary;
-      crash = crash || (crashes.contains(n.key) && std::fabs(n.start - boundary) < 0.005);
+      if (crashes.contains(n.key) && std::fabs(n.start - boundary) < std::fabs(offset)) {
+        offset = n.start - boundary;
+      }
     }
     EXPECT_GE(fill, 4) << "snare and tom hits over the last two beats";
-    EXPECT_TRUE(crash);
+    EXPECT_LE(std::fabs(offset), 0.005) << "the crash is " << offset * 1000 << " ms from the cut";
   }
 }
 

@@ -1,5 +1,6 @@
 // The committed tune as the demo sounds: rendered offline through the program's own sequencer and
-// FluidSynth settings, then metered section by section (one section a scene of 17 s).
+// FluidSynth settings, then metered section by section (one section a scene: its 17 s and its
+// closing black frame).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "display/display.h"
 #include "tests/sound_figures.h"
 #include "tests/tune_render.h"
 
 namespace {
 
-constexpr double kScene = 17.0;
+constexpr double kScene = 17.0 + kFrameInterval / 1000.0;
 constexpr int kSections = 5;
 
 class TuneSoundTest : public ::testing::Test {
@@ -84,16 +86,31 @@ TEST_F(TuneSoundTest, LoudnessIsEvenWithHeadroom) {
   }
 }
 
+// The sound grows from the intro to the theme and peaks in the finale; the interlude between
+// them is the breather.
+TEST_F(TuneSoundTest, LoudnessBuildsFromTheIntroToTheFinale) {
+  EXPECT_LT(sections_[0].loudness, sections_[1].loudness - 1.0) << "the intro is not quieter";
+  for (int i = 0; i + 1 < kSections; ++i) {
+    EXPECT_LT(sections_[i].loudness, sections_[kSections - 1].loudness)
+        << "section " << i + 1 << " is as loud as the finale";
+  }
+  EXPECT_GT(sections_[3].loudness, sections_[1].loudness) << "the drive is under the theme";
+}
+
 // The program starts its music a few milliseconds into the demo, which cuts at about 85.05 s:
 // every note's sound must have died away before 85 s.
 TEST_F(TuneSoundTest, SoundDiesAwayBeforeTheDemoEnds) {
   EXPECT_LT(sound_figures::LastAbove(sound_->samples, sound_->sampleRate, -60.0), 84.95);
-  // The closing chord rings at full strength under the credits' last plate.
-  const auto chord = static_cast<std::size_t>(83.3 * sound_->sampleRate);
-  EXPECT_GT(sound_figures::Measure(sound_->samples, sound_->sampleRate, chord,
-                                   static_cast<std::size_t>(0.4 * sound_->sampleRate))
-                .truePeak,
-            -12.0);
+  // The closing chord rings at full strength from its start to the last plate's arrival at the
+  // centre, 84.6 s.
+  for (const double from : {83.3, 84.4}) {
+    const auto first = static_cast<std::size_t>(from * sound_->sampleRate);
+    EXPECT_GT(sound_figures::Measure(sound_->samples, sound_->sampleRate, first,
+                                     static_cast<std::size_t>(0.2 * sound_->sampleRate))
+                  .truePeak,
+              -12.0)
+        << from << " s";
+  }
 }
 
 }  // namespace

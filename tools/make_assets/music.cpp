@@ -1,6 +1,7 @@
 #include "tools/make_assets/music.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -18,16 +19,21 @@ constexpr std::uint32_t kEighth = kTicksPerQuarter / 2;
 constexpr std::uint32_t kSixteenth = kTicksPerQuarter / 4;
 constexpr std::uint32_t kQuarter = kTicksPerQuarter;
 constexpr std::uint32_t kBar = 4 * kTicksPerQuarter;
-// 531,250 microseconds a quarter: a 4/4 bar lasts 2.125 s, so eight bars last 17 s, one scene.
-constexpr std::uint32_t kTempo = 531250;
+// A scene lasts its 17 s and then shows one black frame of 10 ms, so the scenes change every
+// 17.01 s. At 531,563 microseconds a quarter a 4/4 bar lasts 2.12625 s and eight bars 17.010 s:
+// each section, and the crash that opens it, starts within a millisecond of its scene.
+constexpr std::uint32_t kTempo = 531563;
 constexpr int kSectionBars = 8;
 // The last bar before the closing chord slows over its second half, so that the chord lands at
-// about 83.26 s, under the credits' last plate; the chord is short and the tune ends 0.6 s later,
-// which leaves its tail a second to die away before the demo cuts at 85 s.
+// about 83.3 s, as THE END rises into the frame. It rings at full strength to 84.55 s and fades
+// out by 84.9 s, where the tune ends, before the demo cuts at 85.05 s.
 constexpr int kClosingBar = 39;
 constexpr std::uint32_t kSlowerTempo = 650000;
 constexpr std::uint32_t kSlowestTempo = 800000;
-constexpr std::uint32_t kClosingLength = 3 * kTicksPerQuarter / 4;
+// At the slowest tempo a quarter lasts 0.8 s: the chord is held 1.24 s, then faded over 0.35 s.
+constexpr std::uint32_t kClosingHold = 744;
+constexpr std::uint32_t kClosingFade = 210;
+constexpr std::uint32_t kClosingLength = kClosingHold + kClosingFade;
 
 constexpr std::uint32_t BarTick(int bar) {
   return static_cast<std::uint32_t>(bar) * kBar;
@@ -380,6 +386,35 @@ void Settings(MidiTrack& track, std::uint32_t tick, int channel, int program, in
   track.Control(tick, channel, 91, reverb);
 }
 
+// The closing chord's fade on one channel: volume (CC 7) and expression (CC 11) fall together
+// from their values, a step every ten ticks, evenly in decibels by 60 dB (each controller's level
+// goes as about 33 log10 of its value); all sound off (CC 120) then ends what is left.
+void FadeOut(MidiTrack& track, int channel, int volume, int expression) {
+  constexpr std::uint32_t kStep = 10;
+  constexpr double kDepth = 60;
+  constexpr double kDecibelsPerDecade = 33;
+  const std::uint32_t start = BarTick(kClosingBar) + kClosingHold;
+  for (std::uint32_t t = kStep; t <= kClosingFade; t += kStep) {
+    const double share = std::pow(10.0, -kDepth / 2 * t / kClosingFade / kDecibelsPerDecade);
+    track.Control(start + t, channel, 7, static_cast<int>(std::lround(volume * share)));
+    track.Control(start + t, channel, 11, static_cast<int>(std::lround(expression * share)));
+  }
+  track.Control(start + kClosingFade, channel, 120, 0);
+}
+
+// The closing chord is played dry: a reverb tail would ring on past the fade, and the
+// SoundFont's instruments carry reverb of their own whatever CC 91 says. The SoundFont
+// parameter NRPN (MSB 120) for the reverb send generator (16), at its lowest, takes it away.
+void DryClose(MidiTrack& track, int channel) {
+  constexpr int kSoundFontParameter = 120;
+  constexpr int kReverbSend = 16;
+  const std::uint32_t at = BarTick(kClosingBar);
+  track.Control(at, channel, 99, kSoundFontParameter);
+  track.Control(at, channel, 98, kReverbSend);
+  track.Control(at, channel, 6, 0);
+  track.Control(at, channel, 38, 0);
+}
+
 MidiTrack Conductor(std::uint32_t end) {
   MidiTrack track("Ordinel");
   track.Tempo(0, kTempo);
@@ -396,18 +431,21 @@ MidiTrack Conductor(std::uint32_t end) {
 
 MidiTrack Lead(std::uint32_t end) {
   MidiTrack track("Lead");
-  Settings(track, 0, kLead, kCelesta, 127, 58, 70);
+  // The intro is the quietest section, the drive louder than the theme, the finale the loudest.
+  Settings(track, 0, kLead, kCelesta, 108, 58, 70);
   PlayMelody(track, kLead, 0, kIntroTune, 0, 100, 0.95);
-  Settings(track, BarTick(8), kLead, kSquareLead, 104, 64, 50);
+  Settings(track, BarTick(8), kLead, kSquareLead, 96, 64, 50);
   PlayMelody(track, kLead, BarTick(8), kThemeTune, 0, 92, 0.9);
   Settings(track, BarTick(16), kLead, kVibraphone, 127, 64, 70);
   PlayMelody(track, kLead, BarTick(16), kInterludeTune, 0, 100, 1.0);
-  Settings(track, BarTick(24), kLead, kCharang, 110, 64, 40);
+  Settings(track, BarTick(24), kLead, kCharang, 116, 64, 40);
   PlayMelody(track, kLead, BarTick(24), kDriveTune, -12, 96, 0.8);
   // The finale's brass carries the tune; a synth lead an octave below thickens it.
   Settings(track, BarTick(32), kLead, kBrass, 104, 60, 50);
   PlayMelody(track, kLead, BarTick(32), kFinaleTune, 0, 100, 0.92);
   track.Note(BarTick(kClosingBar), kLead, 71, 108, kClosingLength);
+  DryClose(track, kLead);
+  FadeOut(track, kLead, 104, kRestingExpression);
   track.EndAt(end);
   return track;
 }
@@ -417,6 +455,8 @@ MidiTrack Double(std::uint32_t end) {
   Settings(track, 0, kDouble, kCharang, 64, 84, 50);
   PlayMelody(track, kDouble, BarTick(32), kFinaleTune, -12, 84, 0.85);
   track.Note(BarTick(kClosingBar), kDouble, 59, 90, kClosingLength);
+  DryClose(track, kDouble);
+  FadeOut(track, kDouble, 64, kRestingExpression);
   track.EndAt(end);
   return track;
 }
@@ -424,18 +464,18 @@ MidiTrack Double(std::uint32_t end) {
 MidiTrack Chords(std::uint32_t end) {
   MidiTrack track("Chords");
   const std::vector<Hit> whole{{0, 8}};
-  Settings(track, 0, kChords, kHaloPad, 84, 44, 80);
+  Settings(track, 0, kChords, kHaloPad, 72, 44, 80);
   Swell(track, kChords, 0, 2, 60, 120);
   for (int bar = 0; bar < 8; ++bar) {
     PlayChord(track, kChords, bar, whole, 80, 0.99);
   }
-  Settings(track, BarTick(8), kChords, kElectricPiano, 84, 44, 50);
+  Settings(track, BarTick(8), kChords, kElectricPiano, 80, 44, 50);
   track.Control(BarTick(8), kChords, 11, 112);
   const std::vector<Hit> comp{{0, 2}, {3, 1}, {4, 2}, {6, 1}, {7, 1}};
   for (int bar = 8; bar < 16; ++bar) {
     PlayChord(track, kChords, bar, comp, 74, 0.85);
   }
-  Settings(track, BarTick(16), kChords, kChoirPad, 70, 44, 90);
+  Settings(track, BarTick(16), kChords, kChoirPad, 78, 44, 90);
   for (int pair = 16; pair < 24; pair += 2) {
     Swell(track, kChords, pair, pair + 1, 84, 120);
     Swell(track, kChords, pair + 1, pair + 2, 120, 96);
@@ -443,7 +483,7 @@ MidiTrack Chords(std::uint32_t end) {
   for (int bar = 16; bar < 24; ++bar) {
     PlayChord(track, kChords, bar, whole, 78, 0.99);
   }
-  Settings(track, BarTick(24), kChords, kStrings, 80, 40, 70);
+  Settings(track, BarTick(24), kChords, kStrings, 82, 40, 70);
   track.Control(BarTick(24), kChords, 11, 112);
   const std::vector<Hit> halves{{0, 4}, {4, 4}};
   for (int bar = 24; bar < 32; ++bar) {
@@ -458,30 +498,32 @@ MidiTrack Chords(std::uint32_t end) {
   // The closing chord, with the octave above, short enough to die away before the cut; the
   // strings let go sooner than the choir.
   track.Program(BarTick(kClosingBar), kChords, kStrings);
-  track.Control(BarTick(kClosingBar), kChords, 91, 40);
+  DryClose(track, kChords);
   for (const int key : Tones(FindChord("B"))) {
     track.Note(BarTick(kClosingBar), kChords, key, 96, kClosingLength);
     track.Note(BarTick(kClosingBar), kChords, key + 12, 84, kClosingLength);
   }
+  FadeOut(track, kChords, 100, 112);
   track.EndAt(end);
   return track;
 }
 
 MidiTrack Bass(std::uint32_t end) {
   MidiTrack track("Bass");
-  Settings(track, 0, kBass, kSynthBass, 100, 64, 20);
+  Settings(track, 0, kBass, kSynthBass, 86, 64, 20);
   for (int bar = 2; bar < 8; ++bar) {
     PlayBass(track, bar, {{0, 6}, {6, 2, 12}}, bar < 4 ? 72 : 84, 0.95);
   }
   const std::vector<Hit> groove{{0, 2}, {2, 1}, {3, 1, 12}, {5, 1}, {6, 1, 7}, {7, 1}};
+  track.Control(BarTick(8), kBass, 7, 100);
   for (int bar = 8; bar < 16; ++bar) {
     PlayBass(track, bar, groove, 96, 0.85);
   }
-  Settings(track, BarTick(16), kBass, kFingerBass, 80, 64, 30);
+  Settings(track, BarTick(16), kBass, kFingerBass, 88, 64, 30);
   for (int bar = 16; bar < 24; ++bar) {
     PlayBass(track, bar, {{0, 3}, {3, 1}, {4, 3, 7}, {7, 1, 12}}, 92, 0.9);
   }
-  Settings(track, BarTick(24), kBass, kSynthBass, 88, 64, 20);
+  Settings(track, BarTick(24), kBass, kSynthBass, 94, 64, 20);
   std::vector<Hit> pulse;
   pulse.reserve(8);
   for (int i = 0; i < 8; ++i) {
@@ -496,23 +538,25 @@ MidiTrack Bass(std::uint32_t end) {
     PlayBass(track, bar, finale, 100, 0.8);
   }
   track.Note(BarTick(kClosingBar), kBass, FindChord("B").bass - 12, 112, kClosingLength);
+  DryClose(track, kBass);
+  FadeOut(track, kBass, 94, 127);
   track.EndAt(end);
   return track;
 }
 
 MidiTrack Arpeggio(std::uint32_t end) {
   MidiTrack track("Arpeggio");
-  Settings(track, 0, kArp, kHarp, 104, 88, 80);
+  Settings(track, 0, kArp, kHarp, 90, 88, 80);
   const std::vector<int> rising{0, 1, 2, 3, 1, 2, 3, 2};
   for (int bar = 0; bar < 8; ++bar) {
     PlayArpeggio(track, bar, 8, rising, 0, 70);
   }
-  Settings(track, BarTick(16), kArp, kCelesta, 84, 88, 90);
+  Settings(track, BarTick(16), kArp, kCelesta, 92, 88, 90);
   const std::vector<int> flowing{0, 1, 2, 3, 2, 1, 2, 3, 1, 2, 3, 2};
   for (int bar = 16; bar < 24; ++bar) {
     PlayArpeggio(track, bar, 12, flowing, 12, 66);
   }
-  Settings(track, BarTick(24), kArp, kBrightPiano, 72, 96, 60);
+  Settings(track, BarTick(24), kArp, kBrightPiano, 82, 96, 60);
   const std::vector<int> running{0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 3, 2, 1, 2};
   for (int bar = 24; bar < 32; ++bar) {
     PlayArpeggio(track, bar, 16, running, 12, 66);
@@ -529,7 +573,7 @@ MidiTrack Arpeggio(std::uint32_t end) {
 // its first beat.
 MidiTrack Drums(std::uint32_t end) {
   MidiTrack track("Drums");
-  track.Control(0, kDrums, 7, 92);
+  track.Control(0, kDrums, 7, 78);
   track.Control(0, kDrums, 91, 40);
   // Intro: a heartbeat, then a side stick and soft hats, then a snare roll into the theme.
   for (int bar = 2; bar < 4; ++bar) {
@@ -546,6 +590,7 @@ MidiTrack Drums(std::uint32_t end) {
       {{kKick, "x.......x......."}, {kSnare, "........o.o.xxxX"}, {kFloorTom, "..............xX"}});
 
   // Theme: a backbeat with an open hat at the end of each bar.
+  track.Control(BarTick(8), kDrums, 7, 92);
   for (int bar = 8; bar < 16; ++bar) {
     std::vector<DrumLine> lines{{kKick, "X.....x.x......."},
                                 {kSnare, "....X.......X..."},
@@ -584,6 +629,7 @@ MidiTrack Drums(std::uint32_t end) {
   }
 
   // Drive: four on the floor with running hats.
+  track.Control(BarTick(24), kDrums, 7, 92);
   for (int bar = 24; bar < 32; ++bar) {
     std::vector<DrumLine> lines{{kKick, "X...x...X...x..."},
                                 {kClap, "....X.......X..."},
@@ -619,6 +665,8 @@ MidiTrack Drums(std::uint32_t end) {
     PlayDrums(track, bar, lines, 4);
   }
   PlayDrums(track, kClosingBar, {{kKick, "X..............."}, {kSplash, "X..............."}}, 6);
+  DryClose(track, kDrums);
+  FadeOut(track, kDrums, 100, 127);
   track.EndAt(end);
   return track;
 }
