@@ -315,18 +315,32 @@ std::vector<Plate> Plates(const Picture& contents) {
   return plates;
 }
 
-// WCAG contrast ratio of an sRGB colour against white.
-double ContrastWithWhite(const asset_files::Pixel& p) {
+// WCAG relative luminance of an sRGB colour, and the contrast ratio of two luminances.
+double Luminance(const asset_files::Pixel& p) {
   const auto linear = [](int channel) {
     const double c = channel / 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
   };
-  const double luminance = 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
-  return 1.05 / (luminance + 0.05);
+  return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
 }
 
-TEST(AssetsTest, CreditsOffThePlatesKeepAContrastOfFourAndAHalfAgainstWhite) {
-  // The tunnel behind the credits is nearly white; lines on a dark plate read on anything.
+double Contrast(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+bool White(const asset_files::Pixel& p) {
+  return p.r == 255 && p.g == 255 && p.b == 255;
+}
+
+TEST(AssetsTest, ContrastIsMeasuredAsTheWebGuidelinesDo) {
+  EXPECT_NEAR(Contrast(Luminance({118, 118, 118}), 1.0), 4.54, 0.01);
+  EXPECT_NEAR(Contrast(Luminance({0, 0, 0}), Luminance({255, 255, 255})), 21.0, 1e-9);
+}
+
+// The tunnel's flames run from black to near white, so no colour reads on them for sure: every
+// line of the credits lies on a plate. Off the plates there is nothing but the ornaments between
+// them, three small diamonds 52 pixels across, where a line of text runs 100 or more.
+TEST(AssetsTest, EveryLineOfTheCreditsLiesOnAPlate) {
   const Picture contents = Load("contents.bmp");
   const std::vector<Plate> plates = Plates(contents);
   ASSERT_GE(plates.size(), 2u);
@@ -336,56 +350,125 @@ TEST(AssetsTest, CreditsOffThePlatesKeepAContrastOfFourAndAHalfAgainstWhite) {
       plateRun[static_cast<std::size_t>(y)] = plate.runs[static_cast<std::size_t>(y - plate.first)];
     }
   }
-  int weak = 0;
-  double weakest = 21;
   for (int y = 0; y < contents.height(); ++y) {
     const auto [begin, end] = plateRun[static_cast<std::size_t>(y)];
+    int left = contents.width();
+    int right = -1;
     for (int x = 0; x < contents.width(); ++x) {
-      const auto& p = contents.at(x, y);
-      if ((p.r == 255 && p.g == 255 && p.b == 255) || (x >= begin && x < end)) {
-        continue;
+      if (!White(contents.at(x, y)) && (x < begin || x >= end)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
       }
-      const double contrast = ContrastWithWhite(p);
-      weakest = std::min(weakest, contrast);
-      weak += contrast < 4.5;
     }
+    ASSERT_LE(right - left + 1, 60)
+        << "drawn from column " << left << " to " << right << " off the plates in row " << y;
   }
-  EXPECT_EQ(weak, 0) << "pixels off the plates below 4.5:1 against white; weakest " << weakest;
-  // The measure itself: grey 118 is the lightest grey that passes, black gives 21 to 1.
-  EXPECT_NEAR(ContrastWithWhite({118, 118, 118}), 4.54, 0.01);
-  EXPECT_NEAR(ContrastWithWhite({0, 0, 0}), 21.0, 1e-9);
 }
 
-TEST(AssetsTest, LastPlateIsCentredOnTheFrameJustBeforeTheDemoEnds) {
-  // The tunnel's first frame is shown 68.04 s into the demo (four scenes of 17 s, each closed by
-  // a black frame) and it draws 1700 frames at 100 a second. Frame k draws the picture's top row
-  // at frame row 200 - k.
-  constexpr double kTunnelStart = 68.04;
-  constexpr int kTunnelFrames = 1700;
+// Letters are the light pixels (relative luminance 0.3 or more). Each is read against what lies
+// within five pixels of it, leaving out the outline and its anti-aliasing within two pixels of
+// any letter: the picture's own pixels, and where the picture is white and the tunnel shows
+// through, the tunnel's darkest and lightest colours, black and (255, 255, 254).
+TEST(AssetsTest, EveryLetterReadsAtFourAndAHalfToOneAgainstWhatSurroundsIt) {
+  constexpr int kAround = 5;
+  constexpr int kOutline = 2;
+  const Picture contents = Load("contents.bmp");
+  const int width = contents.width();
+  const int height = contents.height();
+  std::vector<char> letter(static_cast<std::size_t>(width) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto& p = contents.at(x, y);
+      letter[static_cast<std::size_t>(y) * width + x] = !White(p) && Luminance(p) >= 0.3;
+    }
+  }
+  const auto isLetter = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           letter[static_cast<std::size_t>(y) * width + x] != 0;
+  };
+  const auto nextToLetter = [&](int x, int y) {
+    for (int j = -kOutline; j <= kOutline; ++j) {
+      for (int i = -kOutline; i <= kOutline; ++i) {
+        if (isLetter(x + i, y + j)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  const double tunnelDarkest = Luminance({0, 0, 0});
+  const double tunnelLightest = Luminance({255, 255, 254});
+  int letters = 0;
+  int weak = 0;
+  double weakest = 21;
+  int weakestX = -1;
+  int weakestY = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!isLetter(x, y)) {
+        continue;
+      }
+      ++letters;
+      const double own = Luminance(contents.at(x, y));
+      double contrast = 21;
+      for (int j = -kAround; j <= kAround; ++j) {
+        for (int i = -kAround; i <= kAround; ++i) {
+          const int ax = x + i;
+          const int ay = y + j;
+          if (ax < 0 || ax >= width || nextToLetter(ax, ay)) {
+            continue;
+          }
+          // Above and below the picture the tunnel shows, as through white.
+          if (ay < 0 || ay >= height || White(contents.at(ax, ay))) {
+            contrast =
+                std::min({contrast, Contrast(own, tunnelDarkest), Contrast(own, tunnelLightest)});
+          } else {
+            contrast = std::min(contrast, Contrast(own, Luminance(contents.at(ax, ay))));
+          }
+        }
+      }
+      weak += contrast < 4.5;
+      if (contrast < weakest) {
+        weakest = contrast;
+        weakestX = x;
+        weakestY = y;
+      }
+    }
+  }
+  EXPECT_GT(letters, 10000);
+  EXPECT_EQ(weak, 0) << "of " << letters << " letter pixels under 4.5 : 1; the weakest, " << weakest
+                     << " : 1, at " << weakestX << "," << weakestY;
+}
+
+// The tunnel's first frame is shown 4 × 17.01 s into the demo and its 17 s draw 1701 frames, one
+// every 10 ms from its start to its end. Frame k draws the picture's top row at frame row 200 - k.
+TEST(AssetsTest, LastPlateIsCentredOnTheDemosLastFrame) {
+  constexpr int kLastFrame = 1700;
+  constexpr int kTop = kFrameHeight - kLastFrame;
   const Picture contents = Load("contents.bmp");
   const std::vector<Plate> plates = Plates(contents);
   ASSERT_FALSE(plates.empty());
+  // The picture rises a row a frame, 100 rows a second.
   for (const Plate& plate : plates) {
-    EXPECT_LE(plate.last - plate.first + 1, 200)
-        << "the plate from row " << plate.first << " is never seen whole";
+    EXPECT_LE(plate.last - plate.first + 1, kFrameHeight - 100)
+        << "the plate from row " << plate.first << " is seen whole for less than a second";
   }
   const Plate& last = plates.back();
   // Nothing drawn below THE END's plate.
   for (int y = last.last + 1; y < contents.height(); ++y) {
     for (int x = 0; x < contents.width(); ++x) {
-      const auto& p = contents.at(x, y);
-      ASSERT_TRUE(p.r == 255 && p.g == 255 && p.b == 255) << x << "," << y;
+      ASSERT_TRUE(White(contents.at(x, y))) << x << "," << y;
     }
   }
-  // Centred when its rows first + y and last + y sit evenly about the frame's middle.
-  const double centredFrame = 200 - (200.0 - last.first - last.last - 1) / 2;
-  const double centredAt = kTunnelStart + centredFrame / 100;
-  // Ten rows either way stay within 84.0 to 84.8 s.
-  EXPECT_GE(centredAt, 84.1) << "rows " << last.first << " to " << last.last;
-  EXPECT_LE(centredAt, 84.7) << "rows " << last.first << " to " << last.last;
-  // Still whole on the frame when the demo ends.
-  EXPECT_GE(last.first + 200 - (kTunnelFrames - 1), 0);
-  EXPECT_LE(last.last + 200 - (kTunnelFrames - 1), 199);
+  // Its middle row on the last frame, against the frame's, 99.5.
+  const double middle = kTop + (last.first + last.last) / 2.0;
+  EXPECT_NEAR(middle, (kFrameHeight - 1) / 2.0, 10.0)
+      << "rows " << last.first << " to " << last.last;
+  // Whole on the frame a frame either way.
+  for (const int top : {kTop - 1, kTop + 1}) {
+    EXPECT_GE(last.first + top, 0);
+    EXPECT_LE(last.last + top, kFrameHeight - 1);
+  }
 }
 
 class MusicTest : public ::testing::Test {

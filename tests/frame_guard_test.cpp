@@ -222,11 +222,11 @@ TEST_F(FrameGuardTest, Tunnel) {
   Check(actual, {
                     {0xa3b766845f5bf619ULL, 0x45746b397b215ff5ULL},
                     {0x0f3febcaf6a55814ULL, 0x373c7fd13f867db7ULL},
-                    {0x5c0f2a3a592f6378ULL, 0xf50bdead923ff774ULL},
-                    {0xbb8f377452d256e1ULL, 0x1463080721cdbf56ULL},
-                    {0x15d5e2526eaa7ebaULL, 0xa550a94eb4b20831ULL},
-                    {0xa08b69fe77de6adfULL, 0x7e676a34d1822a51ULL},
-                    {0x84bf020c2027f306ULL, 0xe1f7eeb30bba70a0ULL},
+                    {0xf8c7cb9b182fab36ULL, 0x652cba158a4a31abULL},
+                    {0xae841d868cf0f411ULL, 0xe8d6de8149eae188ULL},
+                    {0x3b397ab7b1b47f75ULL, 0x75f54c9e819d14c5ULL},
+                    {0xe777944230cb91a9ULL, 0x475dd20887fc9bf3ULL},
+                    {0x7a1c5676d0fc295fULL, 0x68279f0d9f3464a9ULL},
                 });
 }
 

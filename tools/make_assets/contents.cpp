@@ -13,94 +13,94 @@ namespace {
 constexpr int kWidth = kFrameWidth;
 constexpr int kHeight = 1650;
 constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kInk{22, 14, 40};  // outlines: dark enough to read over the brightest flames
+constexpr Rgb kInk{22, 14, 40};  // outlines round the letters
 constexpr double kOrnamentOutline = 1.8;
+// The widest a line may run on its plate, whose face is 300 pixels wide.
+constexpr double kLineWidth = 272;
 
-// Fill colours of a line run from top to bottom of its capitals.
+// Fill colours of a line run from top to bottom of its capitals. Both ends are light (relative
+// luminance above 0.3) and every plate is dark, so a letter reads at 4.5 : 1 or more against
+// anything around it.
 struct Style {
   Rgb top;
   Rgb bottom;
 };
 
-// Bright fills, for lines on a dark plate.
-constexpr Style kGold{{255, 236, 130}, {236, 120, 24}};
-constexpr Style kSky{{200, 236, 255}, {70, 140, 240}};
-// Lines between the plates lie straight on the tunnel, which is nearly white: their fills are
-// deep enough to keep a contrast of at least 4.5 to 1 against white.
-constexpr Style kDeepRose{{200, 40, 130}, {130, 20, 90}};
-constexpr Style kDeepSky{{40, 100, 210}, {20, 50, 150}};
-constexpr Style kDeepMint{{20, 120, 70}, {10, 80, 50}};
+constexpr Style kGold{{255, 236, 130}, {240, 136, 30}};
+constexpr Style kSky{{200, 236, 255}, {110, 170, 250}};
 
 struct Caption {
   const char* text;
-  int size;
-  int baseline;
+  int size;     // the largest size; a long line is set smaller to fit its plate
+  double line;  // baseline, in rows below its plate's centre
   Style style;
   double tracking = 0;
 };
 
-// Panels behind the title, the greetings, the thanks and THE END: a dark plate with a hard
-// bright rim. The picture rises a row a frame from row 200 of the frame, so THE END's plate
-// (rows 1506 to 1605) is centred on the tunnel's frame 1656, 84.6 s into the demo, and still
-// whole on its last frame, 1699.
-struct Panel {
-  double top;
-  double bottom;
+// Every line of the credits lies on a dark plate with a bright rim, so the tunnel's flames,
+// from black to near white, are never right behind a letter. A plate is at most 100 rows tall:
+// the picture rises a row a frame, 100 rows a second, so each one is seen whole for a second or
+// more.
+struct Plate {
+  double centre;  // row
+  double halfHeight;
+  std::vector<Caption> captions;
 };
 
-constexpr Panel kPanels[] = {{14, 150}, {1030, 1224}, {1290, 1420}, {1506, 1606}};
-
-const std::vector<Caption>& Captions() {
-  static const std::vector<Caption> captions{
-      {"ORDINEL", 50, 86, kGold, 3},
-      {"A DEMO IN FIVE SCENES", 16, 128, kSky, 1},
-
-      {"THE SCENES", 22, 232, kDeepRose, 2},
-      {"1  LIGHT ON METAL", 17, 276, kDeepSky, 0.5},
-      {"2  WAVE BARS", 17, 308, kDeepSky, 0.5},
-      {"3  BLOB FIELD", 17, 340, kDeepSky, 0.5},
-      {"4  TORUS OVER NOISE", 17, 372, kDeepSky, 0.5},
-      {"5  PLASMA TUNNEL", 17, 404, kDeepSky, 0.5},
-
-      {"CODE", 22, 496, kDeepRose, 2},
-      {"THE ORDINEL TEAM", 18, 532, kDeepMint, 0.5},
-      {"C++20, ONE THREAD, NO GPU", 15, 562, kDeepMint, 0.5},
-
-      {"PICTURES", 22, 640, kDeepRose, 2},
-      {"DRAWN BY OUR OWN GENERATOR", 14, 676, kDeepMint, 0.5},
-      {"LETTERS: DEJAVU SANS BOLD", 15, 706, kDeepMint, 0.5},
-
-      {"MUSIC", 22, 784, kDeepRose, 2},
-      {"COMPOSED NOTE BY NOTE", 16, 820, kDeepMint, 0.5},
-      {"IN A MINOR, ENDING IN B", 15, 850, kDeepMint, 0.5},
-
-      {"SHOWN IN", 22, 928, kDeepRose, 2},
-      {"216 COLOURS, 4 x 4 DITHER", 15, 964, kDeepSky, 0.5},
-
-      // Friends of our own invention; a plate lower than the frame, so it is seen whole.
-      {"GREETINGS TO", 22, 1066, kGold, 2},
-      {"THE COPPER HERONS", 15, 1092, kSky, 0.5},
-      {"NINE SLOW OWLS", 15, 1115, kSky, 0.5},
-      {"KITE AND KETTLE", 15, 1138, kSky, 0.5},
-      {"VELVET RASTER CLUB", 15, 1161, kSky, 0.5},
-      {"MARROW LANTERN", 15, 1184, kSky, 0.5},
-      {"TIDY GLITCH SOCIETY", 15, 1207, kSky, 0.5},
-
-      {"THANKS FOR", 30, 1344, kGold, 2},
-      {"WATCHING", 30, 1390, kGold, 2},
-
-      {"THE END", 40, 1571, kGold, 4},
+// The tunnel draws its last frame, 17 s after its first, with the picture's row 1500 at the
+// frame's top: THE END's plate, rows 1552 to 1647, is centred on it. The plates before it are
+// spread evenly over the rise from the title down.
+const std::vector<Plate>& Plates() {
+  static const std::vector<Plate> plates{
+      {58, 48, {{"ORDINEL", 46, 10, kGold, 3}, {"A DEMO IN FIVE SCENES", 16, 34, kSky, 1}}},
+      {278, 40, {{"CODE", 18, -8, kSky, 2}, {"BRASSWICK", 32, 24, kGold, 2}}},
+      {498, 40, {{"GRAPHICS", 18, -8, kSky, 2}, {"MOSSPANE", 32, 24, kGold, 2}}},
+      {719, 40, {{"MUSIC", 18, -8, kSky, 2}, {"LOWFERRY", 32, 24, kGold, 2}}},
+      // Friends of our own invention, three to a plate.
+      {939,
+       50,
+       {{"GREETINGS TO", 20, -27, kGold, 2},
+        {"THE COPPER HERONS", 17, -3, kSky, 0.5},
+        {"NINE SLOW OWLS", 17, 18, kSky, 0.5},
+        {"KITE AND KETTLE", 17, 39, kSky, 0.5}}},
+      {1159,
+       44,
+       {{"VELVET RASTER CLUB", 17, -16, kSky, 0.5},
+        {"MARROW LANTERN", 17, 6, kSky, 0.5},
+        {"TIDY GLITCH SOCIETY", 17, 28, kSky, 0.5}}},
+      {1379, 48, {{"THANKS FOR", 28, -8, kGold, 2}, {"WATCHING", 28, 30, kGold, 2}}},
+      {1599.5, 48, {{"THE END", 40, 15, kGold, 4}}},
   };
-  return captions;
+  return plates;
 }
 
-// Small diamonds between the credit blocks.
+// A caption placed on the picture: its size fitted to the plate and its baseline in rows.
+struct PlacedCaption {
+  const Caption* caption;
+  int size;
+  double baseline;
+};
+
+std::vector<PlacedCaption> PlaceCaptions(const Font& font) {
+  std::vector<PlacedCaption> placed;
+  for (const Plate& plate : Plates()) {
+    for (const Caption& c : plate.captions) {
+      placed.push_back({&c, font.FitSize(c.text, kLineWidth, c.size, c.tracking),
+                        std::round(plate.centre + c.line)});
+    }
+  }
+  return placed;
+}
+
+// Small diamonds halfway between two plates.
 double Ornaments(double x, double y) {
   double best = -1e9;
-  for (const double cy : {186.0, 456.0, 600.0, 744.0, 888.0, 998.0, 1257.0, 1463.0}) {
-    for (int i = -1; i <= 1; ++i) {
-      const double cx = 160 + i * 22.0;
-      const double r = i == 0 ? 6.0 : 4.0;
+  const std::vector<Plate>& plates = Plates();
+  for (std::size_t i = 0; i + 1 < plates.size(); ++i) {
+    const double cy = std::round((plates[i].centre + plates[i + 1].centre) / 2);
+    for (int j = -1; j <= 1; ++j) {
+      const double cx = 160 + j * 22.0;
+      const double r = j == 0 ? 6.0 : 4.0;
       best = std::max(best, r - (std::abs(x - cx) + std::abs(y - cy)));
     }
   }
@@ -108,10 +108,10 @@ double Ornaments(double x, double y) {
 }
 
 // The caption whose band holds row y.
-const Caption& NearestCaption(double y) {
-  const Caption* nearest = &Captions().front();
+const PlacedCaption& NearestCaption(const std::vector<PlacedCaption>& captions, double y) {
+  const PlacedCaption* nearest = &captions.front();
   double gap = 1e9;
-  for (const Caption& c : Captions()) {
+  for (const PlacedCaption& c : captions) {
     const double mid = c.baseline - c.size * 0.36;
     if (std::abs(y - mid) < gap) {
       gap = std::abs(y - mid);
@@ -122,22 +122,25 @@ const Caption& NearestCaption(double y) {
 }
 
 // Large letters carry a heavier outline than small ones, which would fill in.
-double Outline(const Caption& caption) {
+double Outline(const PlacedCaption& caption) {
   return caption.size >= 20 ? 2.2 : 1.2;
 }
 
 // Fill colour by height within the caption's capitals.
-Rgb CaptionFill(const Caption& caption, double y) {
+Rgb CaptionFill(const PlacedCaption& caption, double y) {
   const double cap = caption.size * 0.73;
-  return Mix(caption.style.top, caption.style.bottom, (y - (caption.baseline - cap)) / cap);
+  const Style& style = caption.caption->style;
+  return Mix(style.top, style.bottom, (y - (caption.baseline - cap)) / cap);
 }
 
 }  // namespace
 
 Picture MakeContents(const Font& font) {
+  const std::vector<PlacedCaption> captions = PlaceCaptions(font);
   std::vector<TextLine> lines;
-  for (const Caption& c : Captions()) {
-    lines.push_back({c.text, c.size, kWidth / 2.0, static_cast<double>(c.baseline), c.tracking});
+  lines.reserve(captions.size());
+  for (const PlacedCaption& c : captions) {
+    lines.push_back({c.caption->text, c.size, kWidth / 2.0, c.baseline, c.caption->tracking});
   }
   const Field text =
       TextDistance(font, kWidth, kHeight, lines.data(), static_cast<int>(lines.size()));
@@ -148,13 +151,12 @@ Picture MakeContents(const Font& font) {
       const double px = x + 0.5;
       const double py = y + 0.5;
       double panel = -1e9;
-      double depth = 0;  // 0 at a panel's top, 1 at its bottom
-      for (const Panel& p : kPanels) {
-        const double d =
-            RoundedBox(px, py, 160, (p.top + p.bottom) / 2, 150, (p.bottom - p.top) / 2, 14);
+      double depth = 0;  // 0 at a plate's top, 1 at its bottom
+      for (const Plate& p : Plates()) {
+        const double d = RoundedBox(px, py, 160, p.centre, 150, p.halfHeight, 14);
         if (d > panel) {
           panel = d;
-          depth = (py - p.top) / (p.bottom - p.top);
+          depth = (py - (p.centre - p.halfHeight)) / (2 * p.halfHeight);
         }
       }
       const double letters = text.at(x, y);
@@ -163,15 +165,16 @@ Picture MakeContents(const Font& font) {
       // Every edge against white is hard; soft edges only run between two drawn colours.
       Rgb c = kWhite;
       if (panel > 0) {
-        const Rgb plate = Mix(MakeRgb(52, 30, 110), MakeRgb(14, 10, 46), depth);
-        const Rgb rim = MakeRgb(255, 170, 60);
+        const Rgb plate = Mix(MakeRgb(40, 24, 92), MakeRgb(14, 10, 46), depth);
+        // The rim is bright but stays under the letters' lightness.
+        const Rgb rim = MakeRgb(220, 112, 34);
         c = Mix(rim, Mix(kInk, plate, SmoothStep(3.5, 5.0, panel)), SmoothStep(2.0, 3.0, panel));
       }
       if (ornament > -kOrnamentOutline) {
         const Rgb fill = Mix(MakeRgb(190, 70, 20), MakeRgb(150, 40, 30), (ornament + 1) / 6);
         c = Mix(kInk, fill, SmoothStep(-0.6, 0.6, ornament));
       }
-      const Caption& caption = NearestCaption(py);
+      const PlacedCaption& caption = NearestCaption(captions, py);
       if (letters > -Outline(caption)) {
         c = Mix(kInk, CaptionFill(caption, py), SmoothStep(-0.6, 0.6, letters));
       }
