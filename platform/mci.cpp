@@ -176,16 +176,15 @@ MCIERROR Play(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* parameters)
   if (!state.device || state.device->id != id) {
     return MCIERR_INVALID_DEVICE_ID;
   }
-  // Only the whole tune, from its start, without waiting for its end.
+  // To the end of the tune, from its start or from a time in milliseconds, without waiting for
+  // the end.
   if ((flags & ~(MCI_FROM | MCI_NOTIFY)) != 0) {
     return MCIERR_UNSUPPORTED_FUNCTION;
   }
   if ((flags & (MCI_FROM | MCI_NOTIFY)) != 0 && parameters == nullptr) {
     return MCIERR_UNSUPPORTED_FUNCTION;
   }
-  if ((flags & MCI_FROM) != 0 && parameters->dwFrom != 0) {
-    return MCIERR_UNSUPPORTED_FUNCTION;
-  }
+  const DWORD from = (flags & MCI_FROM) != 0 ? parameters->dwFrom : 0;
   Device& device = *state.device;
   host::StartAudio();
   HWND superseded = nullptr;
@@ -194,7 +193,11 @@ MCIERROR Play(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* parameters)
     if (device.notifyPending) {
       superseded = device.notifyWindow;
     }
-    device.sequencer->Play();
+    if (from == 0) {
+      device.sequencer->Play();
+    } else {
+      device.sequencer->PlayFrom(from / 1000.0);
+    }
     device.follower.Settle(FramesHeld(device.sampleRate));
     device.notifyPending = (flags & MCI_NOTIFY) != 0;
     device.notifyWindow =

@@ -219,6 +219,26 @@ TEST_F(MusicTest, HeldTimeSilencesTheTuneAndDelaysItByTheTimeHeld) {
   EXPECT_NEAR(static_cast<double>(first), static_cast<double>(note), 64.0 + 0.005 * 44100);
 }
 
+// Played from a time, the tune goes on from there: the note at 0.5 s sounds 0.1 s after a play
+// from 400 ms, at its own pitch's program.
+TEST_F(MusicTest, PlayFromATimeGoesOnFromThere) {
+  const std::string path = Write("note.mid", TimedNote());
+  PlayMusic(path.c_str(), Window());
+  ASSERT_NE(musicDevice, 0u);
+  Play(50);
+  const std::uint64_t start = headless::AudioFrameAt(headless::Now());
+  MCI_PLAY_PARMS play{};
+  play.dwFrom = 400;
+  ASSERT_EQ(mciSendCommandA(musicDevice, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play)),
+            0u);
+  Play(1000);
+  const std::uint64_t note = start + Frame(0.1);
+  EXPECT_EQ(FirstSounding(start, note - 64), kNone);
+  const std::uint64_t first = FirstSounding(note - 64, note + 1000);
+  ASSERT_NE(first, kNone);
+  EXPECT_LE(first, note + 64);
+}
+
 TEST_F(MusicTest, StopMusicSilencesAtOnceClosesTheDeviceAndReportsTheAbort) {
   const std::string path = Write("chord.mid", HeldChord(20));
   PlayMusic(path.c_str(), Window());
@@ -387,10 +407,11 @@ TEST_F(MusicTest, SequencerRefusesWhatItDoesNotOffer) {
   MCI_OPEN_PARMS again = open;
   EXPECT_NE(mciSendCommandA(0, MCI_OPEN, openFlags, reinterpret_cast<DWORD_PTR>(&again)), 0u);
 
+  // A play that waits for the end would block the program's one thread.
   MCI_PLAY_PARMS play{};
-  play.dwFrom = 100;
-  EXPECT_EQ(mciSendCommandA(device, MCI_PLAY, MCI_FROM, reinterpret_cast<DWORD_PTR>(&play)),
-            MCIERR_UNSUPPORTED_FUNCTION);
+  EXPECT_EQ(
+      mciSendCommandA(device, MCI_PLAY, MCI_FROM | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&play)),
+      MCIERR_UNSUPPORTED_FUNCTION);
   EXPECT_EQ(mciSendCommandA(device + 1, MCI_PLAY, 0, 0), MCIERR_INVALID_DEVICE_ID);
   EXPECT_EQ(mciSendCommandA(device, MCI_CLOSE, 0, 0), 0u);
   EXPECT_EQ(mciSendCommandA(device, MCI_CLOSE, 0, 0), MCIERR_INVALID_DEVICE_ID);

@@ -284,3 +284,101 @@ TEST(SequencerCorpusTest, EveryReadableFilePlaysThroughToItsEnd) {
   }
   EXPECT_GT(played, 60);
 }
+
+namespace {
+
+// At 120 per minute and 96 to the beat, a tick is 1/192 s: a program, a controller, a pitch bend,
+// a pressure and a system-exclusive message between notes, every one at its own time.
+const midi_builder::Bytes kSettings = midi_builder::File(0, kPpq,
+                                                         {Track()
+                                                              .Event(0, {0xC2, 40})
+                                                              .Event(0, {0x92, 60, 100})
+                                                              .Event(96, {0xB2, 7, 90})
+                                                              .Event(0, {0xA2, 60, 50})
+                                                              .Event(96, {0x82, 60, 0})
+                                                              .Event(0, {0xE2, 0x00, 0x50})
+                                                              .SysEx(96, {0x41, 0x10, 0xF7})
+                                                              .Event(0, {0xD2, 30})
+                                                              .Event(96, {0x92, 64, 100})
+                                                              .Event(96, {0x82, 64, 0})
+                                                              .End()});
+
+// What reached the synthesiser apart from the resets of every channel.
+std::vector<RecordingSynthesiser::Received> TunesOwn(const RecordingSynthesiser& synth) {
+  std::vector<RecordingSynthesiser::Received> own;
+  for (const RecordingSynthesiser::Received& r : synth.received) {
+    const bool reset = ((r.status & 0xF0) == 0xB0 && (r.data1 == 64 || r.data1 >= 120)) ||
+                       ((r.status & 0xF0) == 0xC0 && r.data1 == 0);
+    if (!reset) {
+      own.push_back(r);
+    }
+  }
+  return own;
+}
+
+}  // namespace
+
+// Starting part-way, the settings made before that time are handed over at once and their notes
+// are not; what follows plays at its own time counted from the new start.
+TEST(SequencerTest, PlayFromReplaysTheSettingsBeforeItWithoutTheirNotes) {
+  const platform::MidiFile file = Read(kSettings);
+  struct Case {
+    double from;
+    std::vector<std::uint8_t> replayed;  // statuses handed over before the first frame
+    std::uint64_t nextFrame;             // where the first event after the start falls
+    std::uint8_t nextStatus;
+  };
+  const double tick = 1 / 192.0;
+  for (const Case& c :
+       {Case{0.0, {}, 0, 0xC2}, Case{0.25, {0xC2}, Frame(0.5) - Frame(0.25), 0xB2},
+        Case{0.5, {0xC2}, 0, 0xB2}, Case{1.1, {0xC2, 0xB2, 0xE2}, Frame(1.5) - Frame(1.1), 0xF0},
+        Case{1.6, {0xC2, 0xB2, 0xE2, 0xF0, 0xD2}, Frame(2.0) - Frame(1.6), 0x92},
+        Case{96 * 5 * tick + 0.01, {0xC2, 0xB2, 0xE2, 0xF0, 0xD2}, 0, 0}}) {
+    SCOPED_TRACE(c.from);
+    RecordingSynthesiser synth;
+    platform::Sequencer sequencer(file, synth, kRate);
+    sequencer.PlayFrom(c.from);
+    std::vector<std::uint8_t> replayed;
+    for (const RecordingSynthesiser::Received& r : TunesOwn(synth)) {
+      replayed.push_back(r.status);
+    }
+    EXPECT_EQ(replayed, c.replayed);
+    const std::size_t before = TunesOwn(synth).size();
+    RenderFor(sequencer, Frame(3.0), 512);
+    const std::vector<RecordingSynthesiser::Received> own = TunesOwn(synth);
+    if (c.nextStatus == 0) {
+      EXPECT_TRUE(sequencer.Ended()) << "a start past the end ends the tune";
+      EXPECT_EQ(own.size(), before);
+      continue;
+    }
+    ASSERT_GT(own.size(), before);
+    EXPECT_EQ(own[before].status, c.nextStatus);
+    EXPECT_EQ(own[before].frame, c.nextFrame);
+  }
+}
+
+// A flood of notes at one moment is handed over a bounded number at a time, so that no call holds
+// the stream up; every one of them arrives, and the stream keeps its frames.
+TEST(SequencerTest, FloodOfEventsAtOneMomentIsHandedOverBoundedPerCall) {
+  Track track;
+  constexpr int kNotes = 5000;
+  for (int i = 0; i < kNotes; ++i) {
+    track.Event(0, {0x90, static_cast<std::uint8_t>(i % 128), 1});
+  }
+  const platform::MidiFile file = Read(midi_builder::File(0, kPpq, {track.End(96)}));
+  RecordingSynthesiser synth;
+  platform::Sequencer sequencer(file, synth, kRate);
+  sequencer.Play();
+  std::vector<float> buffer(2 * 64);
+  std::size_t seen = 0;
+  int calls = 0;
+  while (seen < kNotes && calls < 100) {
+    sequencer.Render(buffer.data(), 64);
+    ++calls;
+    const std::size_t now = synth.received.size();
+    EXPECT_LE(now - seen, static_cast<std::size_t>(platform::Sequencer::kEventsPerRender));
+    seen = now;
+    EXPECT_EQ(synth.rendered, static_cast<std::uint64_t>(calls) * 64);
+  }
+  EXPECT_EQ(seen, static_cast<std::size_t>(kNotes));
+}

@@ -6,6 +6,9 @@
 namespace platform {
 namespace {
 
+constexpr std::uint8_t kNoteOff = 0x80;
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kKeyPressure = 0xA0;
 constexpr std::uint8_t kControlChange = 0xB0;
 constexpr std::uint8_t kSustainPedal = 64;
 constexpr std::uint8_t kAllSoundOff = 120;
@@ -36,18 +39,39 @@ std::uint64_t Sequencer::FrameAt(double seconds) const {
 
 void Sequencer::Play() {
   if (started_) {
-    SilenceAll();
-    for (int channel = 0; channel < kChannels; ++channel) {
-      const auto status = static_cast<std::uint8_t>(channel);
-      synthesiser_.Message(kControlChange | status, kResetAllControllers, 0);
-      synthesiser_.Message(kProgramChange | status, 0, 0);
-    }
+    ResetChannels();
   }
   started_ = true;
   playing_ = true;
   ended_ = false;
   next_ = 0;
   position_ = 0;
+}
+
+void Sequencer::PlayFrom(double seconds) {
+  ResetChannels();
+  started_ = true;
+  playing_ = true;
+  ended_ = false;
+  next_ = 0;
+  const std::uint64_t target = FrameAt(seconds);
+  while (next_ < file_.events.size() && FrameAt(file_.events[next_].seconds) < target) {
+    const MidiEvent& event = file_.events[next_++];
+    const auto kind = static_cast<std::uint8_t>(event.status & 0xF0);
+    if (kind != kNoteOff && kind != kNoteOn && kind != kKeyPressure) {
+      Deliver(event);
+    }
+  }
+  position_ = target;
+}
+
+void Sequencer::ResetChannels() {
+  SilenceAll();
+  for (int channel = 0; channel < kChannels; ++channel) {
+    const auto status = static_cast<std::uint8_t>(channel);
+    synthesiser_.Message(kControlChange | status, kResetAllControllers, 0);
+    synthesiser_.Message(kProgramChange | status, 0, 0);
+  }
 }
 
 void Sequencer::Stop() {
@@ -102,13 +126,16 @@ void Sequencer::FadeOut(float* samples, int frames) const {
 bool Sequencer::Render(float* samples, int frames) {
   bool reachedEnd = false;
   int done = 0;
+  int handed = 0;
   while (done < frames) {
     if (!playing_) {
       std::fill(samples + 2 * done, samples + 2 * frames, 0.0f);
       break;
     }
-    while (next_ < file_.events.size() && FrameAt(file_.events[next_].seconds) <= position_) {
+    while (next_ < file_.events.size() && handed < kEventsPerRender &&
+           FrameAt(file_.events[next_].seconds) <= position_) {
       Deliver(file_.events[next_++]);
+      ++handed;
     }
     if (!ended_ && position_ >= endFrame_) {
       ended_ = true;
@@ -122,7 +149,8 @@ bool Sequencer::Render(float* samples, int frames) {
     }
 
     std::uint64_t boundary = ended_ ? silentFrame_ : endFrame_;
-    if (next_ < file_.events.size()) {
+    // Events held back by the limit are late: the stretch runs on past them.
+    if (next_ < file_.events.size() && handed < kEventsPerRender) {
       boundary = std::min(boundary, FrameAt(file_.events[next_].seconds));
     }
     const int count = static_cast<int>(

@@ -15,6 +15,9 @@ class Sequencer {
   // over the last part of it and every voice is cut.
   static constexpr double kReleaseSeconds = 1.0;
   static constexpr double kFadeSeconds = 0.25;
+  // At most this many events are handed over in one Render; the rest of the due ones wait for
+  // the next, so that a tune with a flood of events at one moment cannot hold the stream up.
+  static constexpr int kEventsPerRender = 4096;
 
   // The file and the synthesiser must outlive the sequencer.
   Sequencer(const MidiFile& file, Synthesiser& synthesiser, int sampleRate);
@@ -22,6 +25,10 @@ class Sequencer {
   // Starts the tune from its beginning with the next rendered frame; a tune already under way is
   // silenced first.
   void Play();
+  // Starts the tune at a time as if it had played up to there: every channel is reset, then every
+  // program, controller, pitch bend, pressure and system-exclusive message before that time is
+  // handed over at once, and no note. Times past the end end the tune at once.
+  void PlayFrom(double seconds);
   // Silences every channel at once; nothing sounds until the next Play.
   void Stop();
 
@@ -38,6 +45,7 @@ class Sequencer {
 
  private:
   void Deliver(const MidiEvent& event);
+  void ResetChannels();
   void ReleaseAll();
   void SilenceAll();
   void CutAll();
