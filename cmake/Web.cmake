@@ -65,3 +65,5 @@ set_target_properties(ordinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORDINEL_WEB_
 foreach(page_file IN ITEMS index.html page.js screen.js loading.js audio_output.js audio_worklet.js)
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${ORDINEL_WEB_SITE}/${page_file} COPYONLY)
 endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/assets/icons/ordinel-32.png ${ORDINEL_WEB_SITE}/favicon.png
+               COPYONLY)

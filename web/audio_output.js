@@ -1,6 +1,8 @@
 // The sound's way out: an AudioWorklet fed the program's samples a little ahead of the output's
 // clock, and what the tests read of it (?capture and ?music keep the samples given).
 const audioLead = 0.15;
+// Where there is no output device, some browsers never settle the context's resume.
+const openTimeout = 2000;
 
 export function createAudioOutput(params, stats) {
   // Interleaved stereo: what the output was given (?capture) or the offline render (?music).
@@ -23,13 +25,28 @@ export function createAudioOutput(params, stats) {
 
   let audio = null;  // {context, node, rate, startTime, posted, closed}
 
-  // Made inside the click, which is what lets it sound.
+  // Made inside the click, which is what lets it sound. Null where there is no output, or none
+  // within the time allowed: the context is closed then, which ends a resume still waiting.
   async function open() {
     if (params.get('sound') === '0' || typeof AudioWorkletNode === 'undefined') {
       return null;
     }
+    let context;
     try {
-      const context = new AudioContext({sampleRate: 44100});
+      context = new AudioContext({sampleRate: 44100});
+    } catch (error) {
+      return null;
+    }
+    const late = new Promise(resolve => setTimeout(resolve, openTimeout, null));
+    const output = await Promise.race([connect(context), late]);
+    if (!output) {
+      context.close().catch(() => {});
+    }
+    return output;
+  }
+
+  async function connect(context) {
+    try {
       await context.audioWorklet.addModule('audio_worklet.js');
       const node = new AudioWorkletNode(context, 'ordinel-output', {outputChannelCount: [2]});
       node.connect(context.destination);
@@ -39,7 +56,7 @@ export function createAudioOutput(params, stats) {
         if (event.data.closed) {
           stats.audioClosed = true;
           console.log('ordinel: audio closed');
-          context.close();
+          context.close().catch(() => {});
         }
       };
       await context.resume();

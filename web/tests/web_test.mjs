@@ -21,20 +21,18 @@ const assets = path.join(root, 'assets');
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.sf2': 'application/octet-stream',
-  '.json': 'application/json',
+  '.data': 'application/octet-stream', '.gz': 'application/octet-stream',
+  '.json': 'application/json', '.png': 'image/png',
 };
 
-// A static server for the site on the loopback address only. Paths in hidden are answered 404;
-// a site without the SoundFont says so in its soundfont.json, as make web writes it then.
-function serve(hidden = new Set()) {
+// A static server for the site on the loopback address only, which sends files as they are (no
+// compression) and counts the bytes it sends. Faults to serve, all optional: paths answered 404
+// (hidden), files cut short on the server (truncated: path to the bytes kept), downloads that
+// break off after some bytes (broken: path to bytes), and a site without the SoundFont, which
+// says so in its files.json as make web writes it then (noSoundFont).
+function serve({hidden = new Set(), truncated = {}, broken = {}, noSoundFont = false} = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    if (name === '/soundfont.json' && hidden.has('/ordinel.sf2')) {
-      response.writeHead(200, {'Content-Type': 'application/json'});
-      response.end('{"file": null}\n');
-      return;
-    }
     const file = path.join(path.resolve(site), name === '/' ? 'index.html' : name);
     if (hidden.has(name) || !file.startsWith(path.resolve(site)) || !fs.existsSync(file) ||
         !fs.statSync(file).isFile()) {
@@ -42,12 +40,28 @@ function serve(hidden = new Set()) {
       response.end();
       return;
     }
+    let bytes = fs.readFileSync(file);
+    if (name === '/files.json' && noSoundFont) {
+      bytes = Buffer.from(JSON.stringify({...JSON.parse(bytes), soundFont: null}));
+    }
+    if (name in truncated) {
+      bytes = bytes.subarray(0, truncated[name]);
+    }
     response.writeHead(200, {
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Content-Length': fs.statSync(file).size,
+      'Content-Length': bytes.length,
     });
-    fs.createReadStream(file).pipe(response);
+    const sent = name in broken ? bytes.subarray(0, broken[name]) : bytes;
+    server.bytesSent += sent.length;
+    response.write(sent, () => {
+      if (name in broken) {
+        response.destroy();
+      } else {
+        response.end();
+      }
+    });
   });
+  server.bytesSent = 0;
   return new Promise(resolve => {
     server.listen(0, '127.0.0.1', () => resolve(server));
   });
@@ -68,8 +82,8 @@ const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run'
                '--autoplay-policy=user-gesture-required'];
 
 // A fresh browser with a fresh profile for every case; the console's messages are kept.
-async function withPage(hidden, body) {
-  const server = await serve(hidden);
+async function withPage(faults, body) {
+  const server = await serve(faults instanceof Set ? {hidden: faults} : faults);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ordinel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(),
@@ -84,7 +98,7 @@ async function withPage(hidden, body) {
   page.on('pageerror', error => messages.push({type: 'error', text: String(error)}));
   const base = `http://127.0.0.1:${server.address().port}/`;
   try {
-    return await body(page, base, messages);
+    return await body(page, base, messages, server);
   } finally {
     await context.close();
     server.close();
@@ -100,6 +114,12 @@ function check(condition, what) {
 
 function errors(messages) {
   return messages.filter(message => message.type === 'error').map(message => message.text);
+}
+
+// The errors but for the browser's own line about a file it was refused, which a case that
+// serves a fault expects.
+function unexpected(messages) {
+  return errors(messages).filter(text => !text.startsWith('Failed to load resource'));
 }
 
 async function canvasBytes(page) {
@@ -203,12 +223,163 @@ const cases = [
       check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
     });
   }],
-  ['without the SoundFont it runs in silence', async () => {
-    await withPage(new Set(['/ordinel.sf2']), async (page, base, messages) => {
+  ['without the SoundFont it runs in silence, and says so', async () => {
+    await withPage({noSoundFont: true}, async (page, base, messages) => {
       await startDemo(page, base);
       await page.waitForFunction(() => window.ordinelStats.presents > 100);
       const stats = await page.evaluate(() => window.ordinelStats);
       check(stats.audioFramesPlayed === 0, `${stats.audioFramesPlayed} sound frames played`);
+      check(/no SoundFont/.test(await page.textContent('#notice')), 'no line about the sound');
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  // What a viewer who clicks at once waits for, from a server that sends files as they are.
+  ['until it plays, at most 3 MB from a plain server, with the sound', async () => {
+    await withPage({}, async (page, base, messages, server) => {
+      await page.goto(base);
+      await page.click('#start');
+      await page.waitForFunction(() => window.ordinelStats.presents > 0, null, {timeout: 30000});
+      const bytes = server.bytesSent;
+      await page.waitForFunction(() => window.ordinelStats.audioFramesPlayed > 44100, null,
+                                 {timeout: 10000});
+      const stats = await page.evaluate(() => window.ordinelStats);
+      console.log(`    ${(bytes / 1e6).toFixed(3)} MB sent until the first frame, which came ` +
+                  `${(stats.firstFrameAt / 1000).toFixed(2)} s after opening`);
+      check(bytes <= 3e6, `${bytes} bytes sent`);
+      check(stats.notice === '', `the page says: ${stats.notice}`);
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  // Measured, not held to a time: a slow machine takes longer to start the program and the
+  // synthesiser. The start screen counts down what is left.
+  ['at 5 Mbit/s with 40 ms latency: the first frame, and what is left shown', async () => {
+    await withPage({}, async (page, base) => {
+      const devtools = await page.context().newCDPSession(page);
+      await devtools.send('Network.enable');
+      await devtools.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 40, downloadThroughput: 5e6 / 8, uploadThroughput: 5e6 / 8,
+      });
+      await page.goto(base);
+      await page.click('#start');
+      await page.waitForFunction(() => /MB left to load/.test(
+          document.getElementById('left').textContent), null, {timeout: 5000});
+      const left = await page.textContent('#left');
+      await page.waitForFunction(() => window.ordinelStats.presents > 0, null, {timeout: 60000});
+      const stats = await page.evaluate(() => window.ordinelStats);
+      console.log(`    "${left}"; the first frame ${(stats.firstFrameAt / 1000).toFixed(2)} s ` +
+                  'after opening');
+    });
+  }],
+  // Every failed download ends in the demo playing in silence with one line that says so, or in
+  // a message that says what to do; never in an unhandled rejection.
+  ...[
+    ['the SoundFont missing', {hidden: new Set(['/ordinel.sf3.gz'])}, /sound could not be loaded/],
+    ['the SoundFont breaking off', {broken: {'/ordinel.sf3.gz': 300000}},
+     /sound could not be loaded/],
+    ['the SoundFont cut short', {truncated: {'/ordinel.sf3.gz': 300000}},
+     /sound could not be loaded/],
+    ['the synthesiser missing', {hidden: new Set(['/libfluidsynth.js.gz'])},
+     /sound could not be loaded/],
+    ['the synthesiser cut short', {truncated: {'/libfluidsynth.js.gz': 100000}},
+     /sound could not be loaded/],
+  ].map(([what, faults, line]) => [`${what}: it plays in silence, and says so`, async () => {
+    await withPage(faults, async (page, base, messages) => {
+      await startDemo(page, base);
+      await page.waitForFunction(() => window.ordinelStats.presents > 50);
+      const notice = await page.textContent('#notice');
+      check(line.test(notice) && await page.isVisible('#notice'), `the line says "${notice}"`);
+      check(unexpected(messages).length === 0, `errors: ${unexpected(messages).join('; ')}`);
+    });
+  }]),
+  ...[
+    ['the data package missing', {hidden: new Set(['/ordinel.data.gz'])}, /ordinel\.data\.gz/],
+    ['the program cut short', {truncated: {'/ordinel.wasm.gz': 30000}}, /ordinel\.wasm\.gz/],
+    ['the program breaking off', {broken: {'/ordinel.wasm.gz': 30000}}, /ordinel\.wasm\.gz/],
+    ['the list of files missing', {hidden: new Set(['/files.json'])}, /files\.json/],
+    ['the script missing', {hidden: new Set(['/ordinel.js'])}, /ordinel\.js/],
+  ].map(([what, faults, file]) => [`${what}: the page says what went wrong and what to do`,
+                                   async () => {
+    await withPage(faults, async (page, base, messages) => {
+      await page.goto(base);
+      await page.waitForFunction(() => document.body.dataset.failed === '1', null,
+                                 {timeout: 20000});
+      const hint = await page.textContent('#hint');
+      check(file.test(hint) && /Reload the page/.test(hint), `the page says "${hint}"`);
+      check(await page.isVisible('#hint'), 'the message is not shown');
+      check(unexpected(messages).length === 0, `errors: ${unexpected(messages).join('; ')}`);
+    });
+  }]),
+  ['opened from a file, the page says to serve it', async () => {
+    await withPage({}, async (page, base, messages) => {
+      await page.goto(`file://${path.resolve(site)}/index.html`);
+      await page.waitForFunction(() => document.body.dataset.failed === '1', null,
+                                 {timeout: 10000});
+      const hint = await page.textContent('#hint');
+      check(/make web-run/.test(hint) && await page.isVisible('#hint'), `the page says "${hint}"`);
+      check(await page.isVisible('#warning'), 'no photosensitivity warning');
+    });
+  }],
+  // As in a browser without an output device, whose resume never settles.
+  ['no sound output: it plays in silence within 2 s of the click, and says so', async () => {
+    await withPage({}, async (page, base, messages) => {
+      await page.addInitScript(() => {
+        AudioContext.prototype.resume = () => new Promise(() => {});
+      });
+      await startDemo(page, base);
+      const stats = await page.evaluate(() => window.ordinelStats);
+      const wait = stats.firstFrameAt - stats.clickAt;
+      check(wait < 2600, `the first frame came ${wait.toFixed(0)} ms after the click`);
+      const notice = await page.textContent('#notice');
+      check(/No sound output/.test(notice), `the line says "${notice}"`);
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  // Each row within 2 %, so that a small change to the page's scripts does not make it stale.
+  ['the README\'s size table is what make web-dist prints; the zip holds the licences',
+   async () => {
+    const out = fs.mkdtempSync(path.join(os.tmpdir(), 'ordinel-dist-'));
+    try {
+      const zip = path.join(out, 'ordinel-web.zip');
+      const printed = execFileSync(path.join(root, 'scripts', 'web-dist.sh'), [site, zip],
+                                   {encoding: 'utf8'});
+      const rows = text => Object.fromEntries(text.split('\n')
+          .map(line => line.match(/^\| (.+?) \| ([\d,]+) \| ([\d,]+) \|$/))
+          .filter(match => match)
+          .map(match => [match[1], [match[2], match[3]].map(n => Number(n.replace(/,/g, '')))]));
+      const measured = rows(printed);
+      const readme = rows(fs.readFileSync(path.join(root, 'README.md'), 'utf8'));
+      check(Object.keys(measured).length >= 5, `web-dist printed ${printed}`);
+      for (const [label, figures] of Object.entries(measured)) {
+        check(label in readme, `the README has no row for ${label}`);
+        figures.forEach((figure, i) => check(Math.abs(readme[label][i] - figure) <= 0.02 * figure,
+                                             `README: ${label} ${readme[label][i]}, site ${figure}`));
+      }
+      const listing = execFileSync('unzip', ['-Z1', zip], {encoding: 'utf8'}).split('\n');
+      for (const name of ['LICENSE', 'licences/LGPL-2.1.txt', 'licences/NOTICE.txt',
+                          'licences/FluidR3_GM.txt', 'favicon.png', 'preview.png']) {
+        check(listing.includes(`ordinel/${name}`), `the zip has no ${name}`);
+      }
+    } finally {
+      fs.rmSync(out, {recursive: true, force: true});
+    }
+  }],
+  ['the page to share: its description, preview, icon and warning', async () => {
+    await withPage({}, async (page, base, messages) => {
+      await page.goto(base);
+      const meta = await page.evaluate(() => ({
+        description: document.querySelector('meta[name=description]')?.content,
+        image: document.querySelector('meta[property="og:image"]')?.content,
+        icon: document.querySelector('link[rel=icon]')?.href,
+        noscript: document.querySelector('noscript')?.textContent,
+      }));
+      check(meta.description && meta.description.length > 40, 'no description');
+      check(meta.noscript && /JavaScript/.test(meta.noscript), 'no <noscript> text');
+      for (const url of [new URL(meta.image, base).href, meta.icon]) {
+        const response = await page.request.get(url);
+        check(response.ok() && response.headers()['content-type'] === 'image/png', `${url} is not served`);
+      }
+      check(/photosensitive epilepsy/.test(await page.textContent('#warning')) &&
+            await page.isVisible('#warning'), 'no photosensitivity warning before the start');
       check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
     });
   }],
