@@ -4,6 +4,8 @@
 # "ordinel/licences". Prints the table of what the page downloads before it plays, in the form the
 # README shows it: each file's size as a server sends it, and once the page has unpacked it.
 # Usage: scripts/web-dist.sh SITE ZIP
+# The table's labels are Markdown: their backquotes are meant.
+# shellcheck disable=SC2016
 set -euo pipefail
 site=$1 zip=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
