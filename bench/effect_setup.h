@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/effect_table.h"
+#include "app/moment.h"
 #include "display/display_two.h"
 #include "shell/random.h"
 
@@ -30,25 +31,6 @@ inline std::unique_ptr<CDisplayTwo> MakeDisplay() {
   return display;
 }
 
-// The effect of the table called `name`, made and prepared by its own Init with a fixed seed.
-inline const EffectEntry& PrepareEffect(std::string_view name, CDisplay* display) {
-  const EffectEntry* found = nullptr;
-  for (const EffectEntry& effect : Effects()) {
-    found = effect.name == name ? &effect : found;
-  }
-  if (found == nullptr) {
-    std::fprintf(stderr, "no effect named %.*s\n", static_cast<int>(name.size()), name.data());
-    std::exit(2);
-  }
-  EnterAssets();
-  ResetRandom();
-  OverrideRandomSeed(20261222);
-  found->make();
-  found->init(display);
-  OverrideRandomSeed(std::nullopt);
-  return *found;
-}
-
 // Frame n of 1700, from an uptime of 1000 s; 200 calls with k = 0 … 199 cover the whole run.
 constexpr int kRunFrames = 1700;
 constexpr std::uint32_t kRunStart = 1000000;
@@ -56,9 +38,23 @@ inline int FrameOfRun(int k) {
   return (k * kRunFrames / 200) % kRunFrames;
 }
 
-// Draws frame n of a run the way the effect's Run would.
-inline void DrawFrameOfRun(const EffectEntry& effect, CDisplay* display, int n) {
-  effect.drawFrame(display, kRunStart, n);
+// The effect of the table called `name`, made and prepared by its own Init with a fixed seed, at
+// the start of a run from kRunStart.
+inline CMoment PrepareEffect(std::string_view name, CDisplay* display) {
+  const EffectEntry* found = FindEffect(name);
+  if (found == nullptr) {
+    std::fprintf(stderr, "no effect named %.*s\n", static_cast<int>(name.size()), name.data());
+    std::exit(2);
+  }
+  EnterAssets();
+  CMoment moment(*found, display, kRunStart, 20261222);
+  OverrideRandomSeed(std::nullopt);
+  return moment;
+}
+
+// Draws frame n of that run as the effect's Run draws it, the animation moved on to it first.
+inline void DrawFrameOfRun(CMoment& moment, int n) {
+  moment.Draw(static_cast<std::uint32_t>(n));
 }
 
 }  // namespace bench

@@ -36,10 +36,10 @@ bool OpenWindow() {
 
 void DrawOnly(benchmark::State& state, std::string_view name) {
   auto display = bench::MakeDisplay();
-  const EffectEntry& effect = bench::PrepareEffect(name, display.get());
+  CMoment moment = bench::PrepareEffect(name, display.get());
   int k = 0;
   for (auto _ : state) {
-    bench::DrawFrameOfRun(effect, display.get(), bench::FrameOfRun(k));
+    bench::DrawFrameOfRun(moment, bench::FrameOfRun(k));
     k = (k + 1) % 200;
     benchmark::DoNotOptimize(display->frame);
   }
@@ -51,11 +51,11 @@ void WholeFrame(benchmark::State& state, std::string_view name) {
     return;
   }
   auto display = bench::MakeDisplay();
-  const EffectEntry& effect = bench::PrepareEffect(name, display.get());
+  CMoment moment = bench::PrepareEffect(name, display.get());
   const Palette palette(*display);
   int k = 0;
   for (auto _ : state) {
-    bench::DrawFrameOfRun(effect, display.get(), bench::FrameOfRun(k));
+    bench::DrawFrameOfRun(moment, bench::FrameOfRun(k));
     display->Convert();
     host::Present(display->surfaceBits, 640, palette.entries, 0, 0, 640, 400);
     k = (k + 1) % 200;
@@ -65,13 +65,15 @@ void WholeFrame(benchmark::State& state, std::string_view name) {
 void Init(benchmark::State& state, std::string_view name) {
   auto display = bench::MakeDisplay();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(&bench::PrepareEffect(name, display.get()));
+    CMoment moment = bench::PrepareEffect(name, display.get());
+    benchmark::DoNotOptimize(moment);
   }
 }
 
 void BM_Convert(benchmark::State& state) {
   auto display = bench::MakeDisplay();
-  bench::DrawFrameOfRun(bench::PrepareEffect("tunnel", display.get()), display.get(), 800);
+  CMoment tunnel = bench::PrepareEffect("tunnel", display.get());
+  bench::DrawFrameOfRun(tunnel, 800);
   for (auto _ : state) {
     display->Convert();
     benchmark::DoNotOptimize(display->surfaceBits[0]);
@@ -84,7 +86,8 @@ void BM_Present(benchmark::State& state) {
     return;
   }
   auto display = bench::MakeDisplay();
-  bench::DrawFrameOfRun(bench::PrepareEffect("tunnel", display.get()), display.get(), 800);
+  CMoment tunnel = bench::PrepareEffect("tunnel", display.get());
+  bench::DrawFrameOfRun(tunnel, 800);
   display->Convert();
   const Palette palette(*display);
   for (auto _ : state) {

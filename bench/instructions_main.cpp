@@ -28,10 +28,12 @@ void Measured(F&& f) {
 
 void Frames(const EffectEntry& effect) {
   auto display = bench::MakeDisplay();
-  bench::PrepareEffect(effect.name, display.get());
+  CMoment moment = bench::PrepareEffect(effect.name, display.get());
   for (int k = 0; k < kFrames; ++k) {
     const int n = bench::FrameOfRun(k);
-    Measured([&] { bench::DrawFrameOfRun(effect, display.get(), n); });
+    // The animation's steps to the frame are not its drawing.
+    moment.MoveTo(static_cast<std::uint32_t>(n));
+    Measured([&] { bench::DrawFrameOfRun(moment, n); });
   }
 }
 
@@ -47,7 +49,7 @@ void Init(const EffectEntry& effect) {
 // The dither and the copy of the tunnel's frames, which use most of the colours.
 void DitherAndCopy(bool copy) {
   auto display = bench::MakeDisplay();
-  const EffectEntry& tunnel = bench::PrepareEffect("tunnel", display.get());
+  CMoment tunnel = bench::PrepareEffect("tunnel", display.get());
   std::uint32_t palette[256];
   for (int i = 0; i < 256; ++i) {
     const RGBQUAD& c = display->bitmapInfo->bmiColors[i];
@@ -62,7 +64,7 @@ void DitherAndCopy(bool copy) {
     host::Present(display->surfaceBits, 640, palette, 0, 0, 640, 400);
   }
   for (int k = 0; k < kFrames; ++k) {
-    bench::DrawFrameOfRun(tunnel, display.get(), bench::FrameOfRun(k));
+    bench::DrawFrameOfRun(tunnel, bench::FrameOfRun(k));
     if (copy) {
       display->Convert();
       Measured([&] { host::Present(display->surfaceBits, 640, palette, 0, 0, 640, 400); });

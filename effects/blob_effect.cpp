@@ -166,6 +166,14 @@ void CBlobEffect::DrawFrame(CDisplay* display, std::uint32_t t) const {
   WithDisplay(display, [&](auto* d) { DrawField(d, points); });
 }
 
+void CBlobEffect::Start(CDisplay* /*display*/, const FrameClock& /*clock*/) {}
+
+void CBlobEffect::Draw(CDisplay* display, const FrameClock& clock) {
+  DrawFrame(display, clock.Now() / 19);
+}
+
+void CBlobEffect::Step() {}
+
 bool CBlobEffect::Run(CWindow* window, CDisplay* display, int seconds) {
-  return RunFrames(window, display, seconds, [&] { DrawFrame(display, GetTickCount() / 19); });
+  return RunAnimation(window, display, seconds, this);
 }

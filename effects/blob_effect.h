@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "shell/animation.h"
 #include "shell/window.h"
 
 // One pair a point: the multiples of the time that drive its x and its y.
@@ -22,10 +23,14 @@ struct BlobColour {
   unsigned char b;
 };
 
-class CBlobEffect {
+class CBlobEffect final : public CAnimation {
  public:
   void Init(CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, int seconds);
+  // Frame by frame, the animation step is the tick count / 19.
+  void Start(CDisplay* display, const FrameClock& clock) override;
+  void Draw(CDisplay* display, const FrameClock& clock) override;
+  void Step() override;
 
   // Where point p stands at animation step t (the tick count / 19), in a frame of the given size.
   BlobPoint Point(int p, std::uint32_t t, int frameWidth, int frameHeight) const;

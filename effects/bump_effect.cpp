@@ -453,9 +453,17 @@ void CBumpEffect::DrawFrame(CDisplay* display, std::uint32_t t) {
   }
 }
 
-bool CBumpEffect::Run(CWindow* window, CDisplay* display, int seconds) {
+void CBumpEffect::Start(CDisplay* display, const FrameClock& /*clock*/) {
   // The border is never drawn by a frame, so it keeps the black of this one clear.
-  return RunFrames(
-      window, display, seconds, [&] { display->Clear(0, 0, 0); },
-      [&] { DrawFrame(display, GetTickCount() / 19); });
+  display->Clear(0, 0, 0);
+}
+
+void CBumpEffect::Draw(CDisplay* display, const FrameClock& clock) {
+  DrawFrame(display, clock.Now() / 19);
+}
+
+void CBumpEffect::Step() {}
+
+bool CBumpEffect::Run(CWindow* window, CDisplay* display, int seconds) {
+  return RunAnimation(window, display, seconds, this);
 }

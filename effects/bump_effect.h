@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "image/bmp_image.h"
+#include "shell/animation.h"
 #include "shell/window.h"
 
 struct BumpLight {
@@ -14,11 +15,15 @@ struct BumpLight {
   int y;
 };
 
-class CBumpEffect {
+class CBumpEffect final : public CAnimation {
  public:
   // Loads "bump.bmp", "light.bmp" and "map.bmp"; an image that fails to load stays empty.
   void Init(CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, int seconds);
+  // The frame cleared once, then frame by frame the light follows the tick count / 19.
+  void Start(CDisplay* display, const FrameClock& clock) override;
+  void Draw(CDisplay* display, const FrameClock& clock) override;
+  void Step() override;
 
   // Where the light stands at an angle in whole degrees, in a frame of the given size.
   static BumpLight LightPosition(int degrees, int frameWidth, int frameHeight);

@@ -24,11 +24,14 @@ int Rows(const CDisplay* display) {
   return std::min(display->height, kTunnelRows);
 }
 
+// The rising picture starts one row below the frame.
+constexpr int kSpriteStartRow = 200;
+
 }  // namespace
 
 void CTunnelEffect::Init(CDisplay* display) {
   sprite = std::make_unique<CSprite>();
-  sprite->y = 200;
+  sprite->y = kSpriteStartRow;
   spriteImage = std::make_unique<CBMPImage>();
   spriteImage->Load("contents.bmp");
   std::memset(texture, 0, sizeof texture);
@@ -177,14 +180,22 @@ void CTunnelEffect::DrawFrame(CDisplay* display, double t) {
   });
 }
 
-bool CTunnelEffect::Run(CWindow* window, CDisplay* display, int seconds) {
+void CTunnelEffect::Start(CDisplay* /*display*/, const FrameClock& clock) {
   // Whole seconds of uptime; this reading comes just before the start time of the loop.
   // NOLINTNEXTLINE(bugprone-integer-division): the division is meant to drop the milliseconds
-  auto t = static_cast<double>(GetTickCount() / 1000U);
-  return RunFrames(window, display, seconds, [&] {
-    DrawFrame(display, t);
-    // The texture moves by frames shown, not by time elapsed.
-    t += 0.01;
-    --sprite->y;
-  });
+  currentTime = static_cast<double>(clock.Now() / 1000U);
+  sprite->y = kSpriteStartRow;
+}
+
+void CTunnelEffect::Draw(CDisplay* display, const FrameClock& /*clock*/) {
+  DrawFrame(display, currentTime);
+}
+
+void CTunnelEffect::Step() {
+  currentTime += 0.01;
+  --sprite->y;
+}
+
+bool CTunnelEffect::Run(CWindow* window, CDisplay* display, int seconds) {
+  return RunAnimation(window, display, seconds, this);
 }

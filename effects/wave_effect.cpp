@@ -107,6 +107,14 @@ void CWaveEffect::DrawSpan(CDisplay* display, int x, int y0, int y1, unsigned ch
               [&](auto* d) { DrawSpanOn(d, maskImage.get(), x, y0, y1, red, green, blue); });
 }
 
+void CWaveEffect::Start(CDisplay* /*display*/, const FrameClock& /*clock*/) {}
+
+void CWaveEffect::Draw(CDisplay* display, const FrameClock& clock) {
+  DrawFrame(display, clock.Now() / 19);
+}
+
+void CWaveEffect::Step() {}
+
 bool CWaveEffect::Run(CWindow* window, CDisplay* display, int seconds) {
-  return RunFrames(window, display, seconds, [&] { DrawFrame(display, GetTickCount() / 19); });
+  return RunAnimation(window, display, seconds, this);
 }

@@ -8,13 +8,18 @@
 
 #include "display/display.h"
 #include "image/bmp_image.h"
+#include "shell/animation.h"
 #include "shell/window.h"
 
-class CWaveEffect {
+class CWaveEffect final : public CAnimation {
  public:
   // Loads "games.bmp"; if it fails the stencil stays empty and every frame is black.
   void Init(CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, int seconds);
+  // Frame by frame, the animation step is the tick count / 19.
+  void Start(CDisplay* display, const FrameClock& clock) override;
+  void Draw(CDisplay* display, const FrameClock& clock) override;
+  void Step() override;
 
   // The screen rows of the square's four corners in a column whose phase is t + f degrees.
   static std::array<int, 4> Corners(double t, double f, int frameHeight);

@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "platform/api/win32.h"
+#include "shell/animation.h"
 #include "shell/window.h"
 
 // Runs the loop for a budget of whole seconds counted from entry. prepare runs once after the
@@ -40,4 +41,16 @@ template <typename DrawFrame>
 bool RunFrames(CWindow* window, CDisplay* display, int seconds, DrawFrame drawFrame) {
   return RunFrames(
       window, display, seconds, [] {}, drawFrame);
+}
+
+// An effect's own Run: its animation started, then drawn and stepped once a frame, on the tick
+// counter.
+template <typename Effect>
+bool RunAnimation(CWindow* window, CDisplay* display, int seconds, Effect* effect) {
+  const FrameClock clock = FrameClock::TickCounter();
+  effect->Start(display, clock);
+  return RunFrames(window, display, seconds, [&] {
+    effect->Draw(display, clock);
+    effect->Step();
+  });
 }

@@ -58,13 +58,12 @@ template <int I>
 EffectEntry TestEntry(int seconds) {
   return EffectEntry{"test",
                      seconds,
-                     EffectClock{1, 0},
                      [] {},
                      [](CDisplay* display) { testEffects[I]->Init(display); },
                      [](CWindow* window, CDisplay* display, int budget) {
                        return testEffects[I]->Run(window, display, budget);
                      },
-                     [](CDisplay* /*display*/, std::uint32_t /*tick*/, int /*frame*/) {}};
+                     []() -> CAnimation* { return nullptr; }};
 }
 
 bool Black(const headless::Frame& frame) {

@@ -7,8 +7,8 @@
 //     its pictures from the current folder first, as the program does.
 //   window_check load
 //     Prepares every effect in the order of the sequence, each Init loading its pictures from the
-//     current folder, then shows the tunnel's first frame until Escape or a close request: every
-//     picture passes through the program's loader in a second or two.
+//     current folder, then shows the last one's (the tunnel's) first frame until Escape or a close
+//     request: every picture passes through the program's loader in a second or two.
 //   window_check count
 //     Runs the tunnel's own Run for its 17 s on the real clock, then prints
 //     "frames N rows-left R": the frames shown, and how many rows of the rising picture were
@@ -19,27 +19,30 @@
 #include <cstring>
 #include <string>
 
+#include "app/effect_table.h"
+#include "app/moment.h"
 #include "display/display.h"
 #include "display/display_two.h"
-#include "effects/blob_effect.h"
-#include "effects/bump_effect.h"
-#include "effects/torus/torus_effect.h"
 #include "effects/tunnel_effect.h"
-#include "effects/wave_effect.h"
 #include "platform/api/win32.h"
-#include "shell/random.h"
+#include "shell/animation.h"
 #include "shell/window.h"
 
 namespace {
 
 constexpr int kExitUsage = 2;
-constexpr int kEffectSeconds = 17;
 
 int Usage() {
+  std::string names;
+  for (const EffectEntry& effect : Effects()) {
+    names += names.empty() ? "" : "|";
+    names += effect.name;
+  }
   std::fprintf(stderr,
-               "usage: window_check show bump|wave|blob|torus|tunnel TICK SEED FRAME\n"
+               "usage: window_check show %s TICK SEED FRAME\n"
                "       window_check load\n"
-               "       window_check count\n");
+               "       window_check count\n",
+               names.c_str());
   return kExitUsage;
 }
 
@@ -53,45 +56,6 @@ bool Number(const char* text, std::uint32_t& value) {
   return true;
 }
 
-// Frame k of a clock-driven effect is animated by the reading tick + 10 k, as the renderer paces
-// it; the torus and the tunnel advance once a frame from where their Run starts.
-template <typename Effect>
-void DrawClocked(CDisplayTwo* display, std::uint32_t tick, std::uint32_t frame) {
-  auto* effect = new Effect;
-  effect->Init(display);
-  effect->DrawFrame(display, (tick + kFrameInterval * frame) / 19);
-}
-
-bool DrawMoment(const std::string& name, CDisplayTwo* display, std::uint32_t tick,
-                std::uint32_t frame) {
-  if (name == "bump") {
-    DrawClocked<CBumpEffect>(display, tick, frame);
-  } else if (name == "wave") {
-    DrawClocked<CWaveEffect>(display, tick, frame);
-  } else if (name == "blob") {
-    DrawClocked<CBlobEffect>(display, tick, frame);
-  } else if (name == "torus") {
-    auto* torus = new CTorusEffect;
-    torus->Init(display);
-    torus->DrawFrame(display,
-                     kTorusStartPhase + static_cast<std::int32_t>(frame) * kTorusPhaseStep);
-  } else if (name == "tunnel") {
-    auto* tunnel = new CTunnelEffect;
-    tunnel->Init(display);
-    // The same sums as Run's, step by step, so that the time value is the same to the last bit.
-    // NOLINTNEXTLINE(bugprone-integer-division): whole seconds, as Run takes them
-    auto t = static_cast<double>(tick / 1000U);
-    for (std::uint32_t k = 0; k < frame; ++k) {
-      t += 0.01;
-      --tunnel->sprite->y;
-    }
-    tunnel->DrawFrame(display, t);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // Shows what the display holds until Escape or a close request.
 int ShowUntilEnded(CWindow* window, CDisplayTwo* display) {
   while (window->HandleMessages() && keyState[VK_ESCAPE] == 0) {
@@ -101,14 +65,18 @@ int ShowUntilEnded(CWindow* window, CDisplayTwo* display) {
 }
 
 int Show(const std::string& name, std::uint32_t tick, std::uint32_t seed, std::uint32_t frame) {
-  ResetRandom();
-  OverrideRandomSeed(seed);
+  const EffectEntry* effect = FindEffect(name);
+  if (effect == nullptr) {
+    return Usage();
+  }
   auto* window = new CWindow("Ordinel", 640, 400);
   auto* display = new CDisplayTwo();
   display->Create();
   display->Clear(0, 0, 0);
-  if (!DrawMoment(name, display, tick, frame)) {
-    return Usage();
+  // Every frame up to the one asked for, as the renderer draws them.
+  CMoment moment(*effect, display, tick, seed);
+  for (std::uint32_t k = 0; k <= frame; ++k) {
+    moment.Draw(k);
   }
   return ShowUntilEnded(window, display);
 }
@@ -117,13 +85,13 @@ int Load() {
   auto* window = new CWindow("Ordinel", 640, 400);
   auto* display = new CDisplayTwo();
   display->Create();
-  (new CBumpEffect)->Init(display);
-  (new CWaveEffect)->Init(display);
-  (new CBlobEffect)->Init(display);
-  (new CTorusEffect)->Init(display);
-  auto* tunnel = new CTunnelEffect;
-  tunnel->Init(display);
-  tunnel->DrawFrame(display, 0.0);
+  for (const EffectEntry& effect : Effects()) {
+    effect.make();
+    effect.init(display);
+  }
+  CAnimation* last = Effects().back().animation();
+  last->Start(display, FrameClock::At(0));
+  last->Draw(display, FrameClock::At(0));
   return ShowUntilEnded(window, display);
 }
 
@@ -134,7 +102,7 @@ int Count() {
   auto* tunnel = new CTunnelEffect;
   tunnel->Init(display);
   const int startRow = tunnel->sprite->y;
-  tunnel->Run(window, display, kEffectSeconds);
+  tunnel->Run(window, display, FindEffect("tunnel")->seconds);
   const int frames = startRow - tunnel->sprite->y;
   const int rowsLeft = tunnel->sprite->y + tunnel->spriteImage->height - display->height;
   std::printf("frames %d rows-left %d\n", frames, rowsLeft);

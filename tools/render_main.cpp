@@ -13,10 +13,10 @@
 #include <system_error>
 
 #include "app/effect_table.h"
+#include "app/moment.h"
 #include "display/display_two.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
-#include "shell/random.h"
 #include "shell/window.h"
 #include "tools/arguments.h"
 #include "tools/ending_signals.h"
@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kExitUsage = 2;
-// A budget that the frames asked for never use up: about 23 days of virtual time.
-constexpr int kNoBudget = 2'000'000;
 // Frame numbers have four digits, so that the files sort in the order of the frames.
 constexpr std::uint32_t kMostFrames = 10000;
 // The PPM and the PGM of one frame; the PNG comes on top.
@@ -63,11 +61,7 @@ Options Parse(int argc, char** argv) {
     throw tools::UsageError{"unexpected argument '" + arguments.words[1] + "'"};
   }
   Options options;
-  for (const EffectEntry& effect : Effects()) {
-    if (effect.name == arguments.words[0]) {
-      options.effect = &effect;
-    }
-  }
+  options.effect = FindEffect(arguments.words[0]);
   if (options.effect == nullptr) {
     throw tools::UsageError{"unknown effect '" + arguments.words[0] + "' (one of " + EffectNames() +
                             ")"};
@@ -140,15 +134,11 @@ int Render(const Options& options) {
   platform::Reset();
   headless::Reset();
   headless::KeepFrames(0);
-  ResetRandom();
-  OverrideRandomSeed(options.seed);
 
-  const EffectEntry& effect = *options.effect;
   CWindow window("Ordinel", 640, 400);
   auto display = std::make_unique<CDisplayTwo>();
   display->Create();
-  effect.make();
-  effect.init(display.get());
+  CMoment moment(*options.effect, display.get(), options.tick, options.seed);
 
   std::uint32_t k = 0;
   std::string failed;
@@ -165,17 +155,11 @@ int Render(const Options& options) {
                std::strerror(errno);
     }
     ++k;
-    // A signal ends the run between frames, when every file written so far is whole.
-    if (k == options.frames || !failed.empty() || tools::EndingSignal() != 0) {
-      headless::PushEvent(host::Event{host::EventKind::KeyDown, VK_ESCAPE});
-    } else if (effect.clock.readingsBeforeEach >= 0) {
-      // The budget reading and the frame's own readings come before the one that animates it.
-      headless::SetTicks(options.tick + kFrameInterval * k - 1 -
-                         static_cast<std::uint32_t>(effect.clock.readingsBeforeEach));
-    }
   });
-  headless::SetTicks(options.tick - static_cast<std::uint32_t>(effect.clock.readingsBeforeFirst));
-  effect.run(&window, display.get(), kNoBudget);
+  // A signal ends the run between frames, when every file written so far is whole.
+  moment.Show(&window, options.frames, [&](std::uint32_t /*frame*/) {
+    return failed.empty() && tools::EndingSignal() == 0;
+  });
   headless::OnPresent(nullptr);
 
   if (!failed.empty()) {

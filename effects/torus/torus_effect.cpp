@@ -80,13 +80,18 @@ void CTorusEffect::DrawFrame(CDisplay* display, std::int32_t phase) {
   });
 }
 
+void CTorusEffect::Start(CDisplay* /*display*/, const FrameClock& /*clock*/) {
+  currentPhase = kTorusStartPhase;
+}
+
+void CTorusEffect::Draw(CDisplay* display, const FrameClock& /*clock*/) {
+  DrawFrame(display, currentPhase);
+}
+
+void CTorusEffect::Step() {
+  currentPhase += kTorusPhaseStep;
+}
+
 bool CTorusEffect::Run(CWindow* window, CDisplay* display, int seconds) {
-  // Advanced per frame, not per millisecond: the torus turns faster on a faster machine.
-  std::int32_t phase = 0;
-  return RunFrames(
-      window, display, seconds, [&] { phase = kTorusStartPhase; },
-      [&] {
-        DrawFrame(display, phase);
-        phase += kTorusPhaseStep;
-      });
+  return RunAnimation(window, display, seconds, this);
 }

@@ -9,6 +9,7 @@
 #include "effects/torus/noise.h"
 #include "effects/torus/torus_mesh.h"
 #include "effects/torus/vector.h"
+#include "shell/animation.h"
 #include "shell/window.h"
 
 // Run draws frame k at phase kTorusStartPhase + k × kTorusPhaseStep.
@@ -28,11 +29,16 @@ struct TorusPose {
 TorusPose PoseAt(std::int32_t phase);
 CMatrix ModelMatrix(const TorusPose& pose);
 
-class CTorusEffect {
+class CTorusEffect final : public CAnimation {
  public:
   // Builds the background and the mesh; draws nothing.
   void Init(CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, int seconds);
+  // From kTorusStartPhase, kTorusPhaseStep a frame: advanced per frame, not per millisecond, so
+  // the torus turns faster on a faster machine.
+  void Start(CDisplay* display, const FrameClock& clock) override;
+  void Draw(CDisplay* display, const FrameClock& clock) override;
+  void Step() override;
 
   // Draws the whole frame for one animation phase: the background, then the torus posed from it.
   // Run draws frame k at kTorusStartPhase + k × kTorusPhaseStep; any other phase works the same.
@@ -60,6 +66,7 @@ class CTorusEffect {
   // Sorts drawList[lo] to drawList[hi] by centre depth, farthest first.
   void SortFaces(int lo, int hi);
 
+  std::int32_t currentPhase = kTorusStartPhase;  // of the frame Draw draws next
   CMatrix matrix;
   CFace faces[kTorusFaces];
   CFace drawList[kTorusFaces];
