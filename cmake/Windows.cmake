@@ -2,10 +2,12 @@
 # this target, so the stand-in in platform/ is not built, and neither are its hosts, the tests,
 # the benchmarks and the tools: only the system's subsystems and the entry point.
 
-# The libraries that link `platform` get the system's services in its place, and the picture
-# header checks that the program applies before the system's loader sees a file.
+# The libraries that link `platform` get the system's services in its place, with the search for
+# the data files and the checks that the program applies before the system's loader or sequencer
+# sees a file.
 add_library(platform STATIC platform/formats/bmp_header.cpp platform/formats/whole_file.cpp
-  platform/windows/checked_load_image.cpp)
+  platform/formats/midi_file.cpp platform/formats/data_files.cpp
+  platform/windows/checked_load_image.cpp platform/windows/checked_mci.cpp)
 target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform PUBLIC winmm gdi32 user32)
 
@@ -15,19 +17,23 @@ foreach(subsystem IN ITEMS display image shell effects app)
   endif()
 endforeach()
 
-# The icon and version information, compiled outside the C++ rules so that none of their warning
-# options reach windres.
+# The icon, the manifest and the version information, compiled outside the C++ rules so that none
+# of their warning options reach windres.
+configure_file(${CMAKE_SOURCE_DIR}/app/ordinel.rc.in ${CMAKE_BINARY_DIR}/ordinel.rc @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/app/ordinel.manifest.in ${CMAKE_BINARY_DIR}/ordinel.manifest @ONLY)
 set(ORDINEL_RESOURCES ${CMAKE_BINARY_DIR}/ordinel_resources.o)
 add_custom_command(OUTPUT ${ORDINEL_RESOURCES}
-  COMMAND ${CMAKE_RC_COMPILER} -I ${CMAKE_SOURCE_DIR}/assets/icons -O coff
-          ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${ORDINEL_RESOURCES}
-  DEPENDS ${CMAKE_SOURCE_DIR}/app/ordinel.rc ${CMAKE_SOURCE_DIR}/assets/icons/ordinel.ico
+  COMMAND ${CMAKE_RC_COMPILER} -I ${CMAKE_SOURCE_DIR}/assets/icons -I ${CMAKE_BINARY_DIR} -O coff
+          ${CMAKE_BINARY_DIR}/ordinel.rc ${ORDINEL_RESOURCES}
+  DEPENDS ${CMAKE_BINARY_DIR}/ordinel.rc ${CMAKE_BINARY_DIR}/ordinel.manifest
+          ${CMAKE_SOURCE_DIR}/assets/icons/ordinel.ico
   VERBATIM)
 
 # The system's start-up code calls WinMain from its runtime library, which the linker searches
 # after ours, so the file that defines it is part of the executable itself; the copy in the app library
 # is then never pulled from the archive.
-add_executable(ordinel WIN32 app/win_main.cpp platform/windows/timer_period.cpp ${ORDINEL_RESOURCES})
+add_executable(ordinel WIN32 app/win_main.cpp platform/windows/timer_period.cpp
+  platform/windows/data_files_report.cpp ${ORDINEL_RESOURCES})
 target_link_libraries(ordinel PRIVATE app)
 # One file that runs on a bare system: no runtime libraries beside it.
 target_link_options(ordinel PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)

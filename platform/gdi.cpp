@@ -9,6 +9,7 @@
 #include "platform/api/dib_section.h"
 #include "platform/api/win32.h"
 #include "platform/formats/bmp_reader.h"
+#include "platform/formats/data_files.h"
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
@@ -221,7 +222,7 @@ HANDLE WINAPI LoadImageA(HINSTANCE /*instance*/, LPCSTR name, UINT type, int wid
       (flags & kSupported) != kSupported) {
     return nullptr;
   }
-  std::optional<platform::DibSection> dib = platform::ReadBmpFile(name);
+  std::optional<platform::DibSection> dib = platform::ReadBmpFile(platform::DataPath(name).c_str());
   if (!dib) {
     return nullptr;
   }

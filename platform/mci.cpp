@@ -12,6 +12,7 @@
 #include "platform/audio/hold_follower.h"
 #include "platform/audio/sequencer.h"
 #include "platform/audio/soundfont.h"
+#include "platform/formats/data_files.h"
 #include "platform/formats/midi_file.h"
 #include "platform/hosts/host.h"
 #include "platform/internal.h"
@@ -127,11 +128,12 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
   if (state.device) {
     return MCIERR_HARDWARE;
   }
+  const std::filesystem::path path = platform::DataPath(parameters->lpstrElementName);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(parameters->lpstrElementName, error)) {
+  if (!std::filesystem::is_regular_file(path, error)) {
     return MCIERR_FILE_NOT_FOUND;
   }
-  auto file = platform::ReadMidiFile(parameters->lpstrElementName);
+  auto file = platform::ReadMidiFile(path.c_str());
   if (!file) {
     return MCIERR_INVALID_FILE;
   }

@@ -25,13 +25,22 @@
 #define GetTickCount timeGetTime
 
 // The system's loader trusts a file's headers and reads past the end of a damaged one; the
-// program's pictures go through a loader that checks them first (platform/windows/
-// checked_load_image.cpp) and treats a file that fails as a missing one.
+// program's pictures go through a loader that finds them where the Linux build does, checks them
+// first (platform/windows/checked_load_image.cpp), treats a file that fails as a missing one and
+// opens the rest by their wide-character names.
 namespace platform {
 HANDLE CheckedLoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height,
                          UINT flags);
 }  // namespace platform
 #define LoadImageA platform::CheckedLoadImageA
+
+// The tune is opened the same way, from the folder the pictures come from (platform/windows/
+// checked_mci.cpp).
+namespace platform {
+MCIERROR CheckedMciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags,
+                                DWORD_PTR parameters);
+}  // namespace platform
+#define mciSendCommandA platform::CheckedMciSendCommandA
 
 #else
 

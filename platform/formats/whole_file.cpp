@@ -24,8 +24,17 @@ std::nullopt_t Fail(WholeFileFailure* failure, WholeFileFailure reason) {
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path, std::uint64_t limit,
                                                        WholeFileFailure* failure) {
+  if (path == nullptr) {
+    return Fail(failure, WholeFileFailure::kNotRegularFile);
+  }
+  return ReadWholeFile(std::filesystem::path(path), limit, failure);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                       std::uint64_t limit,
+                                                       WholeFileFailure* failure) {
   std::error_code error;
-  if (path == nullptr || !std::filesystem::is_regular_file(path, error)) {
+  if (!std::filesystem::is_regular_file(path, error)) {
     return Fail(failure, WholeFileFailure::kNotRegularFile);
   }
   // A file the file system says is too large is refused before any of it is read; one that
@@ -34,7 +43,11 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path, std::ui
   if (!error && size > limit) {
     return Fail(failure, WholeFileFailure::kTooLarge);
   }
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+#ifdef _WIN32
+  const std::unique_ptr<std::FILE, FileCloser> file(_wfopen(path.c_str(), L"rb"));
+#else
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+#endif
   if (!file) {
     return Fail(failure, WholeFileFailure::kUnreadable);
   }

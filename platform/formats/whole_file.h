@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,12 @@ enum class WholeFileFailure {
   kTooLarge,        // longer than the limit
 };
 
-// The file's bytes, or nullopt with the reason in *failure (when given).
+// The file's bytes, or nullopt with the reason in *failure (when given). On Windows the path is
+// opened by its wide-character name, so any folder name works.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                       std::uint64_t limit,
+                                                       WholeFileFailure* failure = nullptr);
+// The same for a name the program passes; a null name is a missing file.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path, std::uint64_t limit,
                                                        WholeFileFailure* failure = nullptr);
 
