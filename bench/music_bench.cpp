@@ -76,6 +76,21 @@ void RenderTune(benchmark::State& state, const platform::MidiFile& file) {
   state.counters["tune_s"] = file.length;
 }
 
+// Opening the synthesiser for the tune as the program does (its presets read and pinned), from the
+// whole system SoundFont and from the tune's own, cut at build time beside the program.
+void OpenSynthesiser(benchmark::State& state, const platform::MidiFile& tune, bool own) {
+  const std::string soundFont = own ? std::string(ORDINEL_BINARY_DIR) + "/tune-soundfont/tune.sf2"
+                                    : platform::FindSoundFont();
+  if (!std::filesystem::is_regular_file(soundFont)) {
+    state.SkipWithError("no such SoundFont");
+    return;
+  }
+  for (auto _ : state) {
+    auto synthesiser = platform::FluidSynthesiser::Create(soundFont.c_str(), kRate, &tune);
+    benchmark::DoNotOptimize(synthesiser.get());
+  }
+}
+
 const bool kRegistered = [] {
   static const platform::MidiFile built = *platform::ReadMidi(BuiltTune());
   benchmark::RegisterBenchmark("RenderMusic/built_tune", [](benchmark::State& state) {
@@ -87,6 +102,12 @@ const bool kRegistered = [] {
   if (project) {
     benchmark::RegisterBenchmark("RenderMusic/assets_music_mid", [](benchmark::State& state) {
       RenderTune(state, *project);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenSynthesiser/system_soundfont", [](benchmark::State& state) {
+      OpenSynthesiser(state, *project, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenSynthesiser/tune_soundfont", [](benchmark::State& state) {
+      OpenSynthesiser(state, *project, true);
     })->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -1,5 +1,7 @@
 // Preloaded into the real program by bench/pacing.sh: writes the monotonic time of every window
-// update, in nanoseconds, one a line, to the file named by ORDINEL_PACING_LOG.
+// update, in nanoseconds, one a line, to the file named by ORDINEL_PACING_LOG. For
+// bench/startup.sh it writes the wall-clock time of the first update, in microseconds, to the
+// file named by ORDINEL_STARTUP_LOG, to be set against the time the program was started.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +27,17 @@ int LogFile() {
 extern "C" int SDL_UpdateWindowSurface(void* window) {
   static const auto next = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
   const int result = next(window);
+  static bool first = true;
+  if (const char* name = std::getenv("ORDINEL_STARTUP_LOG"); first && name != nullptr) {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    if (std::FILE* file = std::fopen(name, "w")) {
+      std::fprintf(file, "%lld\n",
+                   static_cast<long long>(wall.tv_sec) * 1000000LL + wall.tv_nsec / 1000);
+      std::fclose(file);
+    }
+  }
+  first = false;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   if (LogFile() >= 0) {

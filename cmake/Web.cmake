@@ -17,6 +17,7 @@ add_library(platform STATIC
   platform/audio/sequencer.cpp
   platform/audio/hold_follower.cpp
   platform/audio/soundfont.cpp
+  platform/audio/tune_soundfont.cpp
   platform/audio/fluid_synthesiser.cpp
   platform/time.cpp
   platform/program_time.cpp

@@ -137,7 +137,7 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
   if (!file) {
     return MCIERR_INVALID_FILE;
   }
-  const std::string soundFont = platform::FindSoundFont();
+  const std::string soundFont = platform::FindSoundFont(parameters->lpstrElementName);
   if (soundFont.empty()) {
     return MCIERR_SEQ_NOMIDIPRESENT;
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/audio/fluid_synthesiser.h"
 #include "platform/audio/sequencer.h"
 #include "platform/audio/soundfont.h"
+#include "platform/audio/tune_soundfont.h"
 #include "platform/formats/byte_order.h"
 #include "platform/formats/midi_file.h"
 #include "tests/soundfont_builder.h"
@@ -80,6 +82,39 @@ MeasuredRun RunMeasured(const std::vector<std::string>& arguments, const fs::pat
   std::ifstream in(errors);
   run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return run;
+}
+
+// Renders the whole tune from both SoundFonts side by side, block by block, and compares every
+// sample; reports the first frame that differs. With the tune given, the synthesisers are opened
+// as the program opens them.
+void ExpectSameSound(const platform::MidiFile& tune, const std::string& before,
+                     const std::string& after, bool asTheProgram) {
+  const platform::MidiFile* presets = asTheProgram ? &tune : nullptr;
+  const auto whole = platform::FluidSynthesiser::Create(before.c_str(), kSampleRate, presets);
+  const auto part = platform::FluidSynthesiser::Create(after.c_str(), kSampleRate, presets);
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(part);
+  platform::Sequencer wholeSequencer(tune, *whole, kSampleRate);
+  platform::Sequencer partSequencer(tune, *part, kSampleRate);
+  wholeSequencer.Play();
+  partSequencer.Play();
+
+  constexpr int kBlock = 4096;
+  std::vector<float> expected(2 * kBlock), actual(2 * kBlock);
+  std::uint64_t frames = 0, sounding = 0;
+  while (wholeSequencer.Playing()) {
+    wholeSequencer.Render(expected.data(), kBlock);
+    partSequencer.Render(actual.data(), kBlock);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(actual[i], expected[i]) << "at frame " << frames + i / 2 << " of channel " << i % 2;
+      sounding += std::abs(expected[i]) > 1e-3f ? 1 : 0;
+    }
+    frames += kBlock;
+  }
+  EXPECT_FALSE(partSequencer.Playing());
+  EXPECT_GE(frames, wholeSequencer.FrameAt(tune.length));
+  // Not a comparison of two silences.
+  EXPECT_GT(sounding, frames / 2);
 }
 
 class SoundFontSubsetTest : public ::testing::Test {
@@ -318,8 +353,7 @@ TEST_F(SoundFontSubsetTest, HugeSizesAreRefusedBeforeTheyCostTheirSize) {
   }
 }
 
-// Renders the whole tune from both SoundFonts side by side, block by block, and compares every
-// sample; reports the first frame that differs.
+// The tool's subset renders the tune as the whole SoundFont does.
 TEST_F(SoundFontSubsetTest, TheTuneRendersSampleForSampleAsFromTheWholeSoundFont) {
   const std::string source = platform::FindSoundFont();
   if (source.empty()) {
@@ -334,31 +368,59 @@ TEST_F(SoundFontSubsetTest, TheTuneRendersSampleForSampleAsFromTheWholeSoundFont
 
   const std::optional<platform::MidiFile> tune = platform::ReadMidiFile(music.c_str());
   ASSERT_TRUE(tune);
-  const auto whole = platform::FluidSynthesiser::Create(source.c_str(), kSampleRate);
-  const auto part = platform::FluidSynthesiser::Create(subset.c_str(), kSampleRate);
-  ASSERT_TRUE(whole);
-  ASSERT_TRUE(part);
-  platform::Sequencer wholeSequencer(*tune, *whole, kSampleRate);
-  platform::Sequencer partSequencer(*tune, *part, kSampleRate);
-  wholeSequencer.Play();
-  partSequencer.Play();
+  ExpectSameSound(*tune, source, subset.string(), false);
+}
 
-  constexpr int kBlock = 4096;
-  std::vector<float> expected(2 * kBlock), actual(2 * kBlock);
-  std::uint64_t frames = 0, sounding = 0;
-  while (wholeSequencer.Playing()) {
-    wholeSequencer.Render(expected.data(), kBlock);
-    partSequencer.Render(actual.data(), kBlock);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      ASSERT_EQ(actual[i], expected[i]) << "at frame " << frames + i / 2 << " of channel " << i % 2;
-      sounding += std::abs(expected[i]) > 1e-3f ? 1 : 0;
-    }
-    frames += kBlock;
+// The program loads the tune's own SoundFont that the build cut beside it, read whole, where it
+// loaded the system's with the tune's presets pinned: the sound is the same sample for sample.
+TEST_F(SoundFontSubsetTest, TheProgramSoundsTheSameFromTheTunesOwnSoundFont) {
+  const std::string source = platform::FindSoundFont();
+  if (source.empty()) {
+    GTEST_SKIP() << "no General MIDI SoundFont installed";
   }
-  EXPECT_FALSE(partSequencer.Playing());
-  EXPECT_GE(frames, wholeSequencer.FrameAt(tune->length));
-  // Not a comparison of two silences.
-  EXPECT_GT(sounding, frames / 2);
+  const std::string music = std::string(ORDINEL_ASSETS_DIR) + "/music.mid";
+  const std::string own = platform::TuneSoundFont(
+      std::string(ORDINEL_BINARY_DIR) + "/" + platform::kTuneSoundFontFolder, music.c_str(),
+      source);
+  ASSERT_NE(own, "") << "the build cut no SoundFont for the tune from " << source;
+  const std::optional<platform::MidiFile> tune = platform::ReadMidiFile(music.c_str());
+  ASSERT_TRUE(tune);
+  ExpectSameSound(*tune, source, own, true);
+}
+
+// The tune's own SoundFont is used for the tune it was cut for, from the SoundFont it was cut
+// from, and for nothing else.
+TEST_F(SoundFontSubsetTest, TheTunesOwnSoundFontServesOnlyItsTuneAndSource) {
+  const std::string source = Write("source.sf2", SmallFont());
+  const std::string other = Write("other.sf2", SmallFont());
+  const std::string tune = Write("tune.mid", SmallTune());
+  midi_builder::Bytes changed = SmallTune();
+  changed.back() ^= 1;
+  const std::string otherTune = Write("changed.mid", changed);
+  const fs::path folder = directory_ / "own";
+  const auto cut = [&](const std::string& from, const std::string& forTune) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(source, folder / "tune.sf2");
+    fs::copy_file(forTune, folder / "tune.mid");
+    std::ofstream(folder / "source") << from << "\n";
+  };
+  cut(source, tune);
+  EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), source),
+            (folder / "tune.sf2").string());
+  EXPECT_EQ(platform::TuneSoundFont(folder.string(), otherTune.c_str(), source), "");
+  EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), other), "");
+  EXPECT_EQ(platform::TuneSoundFont(folder.string(), nullptr, source), "");
+  EXPECT_EQ(platform::TuneSoundFont((directory_ / "none").string(), tune.c_str(), source), "");
+  // A source updated after the cut.
+  fs::last_write_time(source, fs::last_write_time(folder / "tune.sf2") + std::chrono::seconds(5));
+  EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), source), "");
+  cut(source, tune);
+  fs::remove(folder / "tune.mid");
+  EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), source), "");
+  cut(source, tune);
+  fs::remove(folder / "tune.sf2");
+  EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), source), "");
 }
 
 }  // namespace

@@ -36,17 +36,14 @@ void SilenceLog() {
 constexpr int kDrumChannel = 9;
 constexpr int kDrumBank = 128;
 
-// Every bank and program the tune selects on a channel, the ones its channels start with
-// included: bank select (controller 0) sets a melodic channel's bank, the drum channel keeps the
-// drum bank.
-std::set<std::pair<int, int>> SelectedPresets(const MidiFile& tune) {
+// Every bank and program the tune plays a note with: bank select (controller 0) sets a melodic
+// channel's bank, the drum channel keeps the drum bank, and a channel plays program 0 until the
+// tune changes it.
+std::set<std::pair<int, int>> PlayedPresets(const MidiFile& tune) {
   std::array<int, 16> banks{};
   std::array<int, 16> programs{};
   banks[kDrumChannel] = kDrumBank;
   std::set<std::pair<int, int>> presets;
-  for (const int bank : banks) {
-    presets.emplace(bank, 0);
-  }
   for (const MidiEvent& event : tune.events) {
     const auto channel = static_cast<std::size_t>(event.status & 0x0F);
     switch (event.status & 0xF0) {
@@ -57,10 +54,11 @@ std::set<std::pair<int, int>> SelectedPresets(const MidiFile& tune) {
         break;
       case 0xC0:
         programs[channel] = event.data1;
-        presets.emplace(banks[channel], programs[channel]);
         break;
       case 0x90:
-        presets.emplace(banks[channel], programs[channel]);
+        if (event.data2 != 0) {
+          presets.emplace(banks[channel], programs[channel]);
+        }
         break;
       default:
         break;
@@ -95,9 +93,12 @@ std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont
   }
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
   Apply(settings);
-  // Reading all 140 MB of samples would hold up the start by a tenth of a second or more; the
-  // tune's own instruments are read below, before anything plays.
-  fluid_settings_setint(settings, "synth.dynamic-sample-loading", tune != nullptr ? 1 : 0);
+  // Reading all 140 MB of a whole General MIDI SoundFont would hold up the start by a tenth of a
+  // second or more; only the tune's own instruments are read, below, before anything plays. (The
+  // tune's own SoundFont is read the same way: read whole, its samples would sound a little
+  // otherwise, by rounding.)
+  const bool dynamic = tune != nullptr;
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", dynamic ? 1 : 0);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (synth == nullptr) {
     delete_fluid_settings(settings);
@@ -109,10 +110,11 @@ std::unique_ptr<FluidSynthesiser> FluidSynthesiser::Create(const char* soundFont
     delete_fluid_settings(settings);
     return nullptr;
   }
-  if (tune != nullptr) {
-    // Pinned samples stay loaded, so no program change makes the audio thread read the file.
+  if (dynamic) {
+    // Pinned samples stay loaded, so no program change makes the audio thread read the file for
+    // a note. Only what plays is pinned: a preset selected and never played holds no memory.
     // A preset the SoundFont lacks is not pinned; FluidSynth falls back as it always does.
-    for (const auto& [bank, program] : SelectedPresets(*tune)) {
+    for (const auto& [bank, program] : PlayedPresets(*tune)) {
       fluid_synth_pin_preset(synth, loaded, bank, program);
     }
   }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/audio/tune_soundfont.h"
+
 namespace platform {
 namespace {
 
@@ -20,6 +22,7 @@ std::vector<std::string> StandardCandidates() {
 struct State {
   std::mutex mutex;
   std::vector<std::string> candidates = StandardCandidates();
+  bool standard = true;  // false while a test has put other candidates in
 };
 
 State& GetState() {
@@ -33,22 +36,37 @@ void SetSoundFontCandidates(std::vector<std::string> candidates) {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
   state.candidates = std::move(candidates);
+  state.standard = false;
 }
 
 void ResetSoundFontCandidates() {
   SetSoundFontCandidates(StandardCandidates());
-}
-
-std::string FindSoundFont() {
   State& state = GetState();
   std::lock_guard lock(state.mutex);
+  state.standard = true;
+}
+
+std::string FindSoundFont(const char* tune) {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  std::string found;
   for (const std::string& candidate : state.candidates) {
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) {
-      return candidate;
+      found = candidate;
+      break;
     }
   }
-  return {};
+  if (!state.standard || tune == nullptr || found.empty()) {
+    return found;
+  }
+  const std::string folder = ProgramFolder();
+  std::string own =
+      folder.empty()
+          ? std::string()
+          : TuneSoundFont((std::filesystem::path(folder) / kTuneSoundFontFolder).string(), tune,
+                          found);
+  return own.empty() ? found : own;
 }
 
 }  // namespace platform

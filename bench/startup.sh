@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Start-up and memory of the real program in its real window.
+#   bench/startup.sh [RUNS] [BUILD_DIR]
+# Runs the program from assets/ RUNS times (10 unless given) on an Xvfb server of its own with a
+# window manager, each run for 3 s, and prints for each the time from exec to the first window
+# update (timed by the preloaded pacing shim) and the peak resident memory so far; then the
+# median start-up. STARTUP_SECONDS sets how long each run lasts (the peak is over that time).
+set -euo pipefail
+
+runs=${1:-10}
+here=$(dirname "$(realpath "$0")")
+build=$(realpath "${2:-$here/../build}")
+program="$build/ordinel"
+shim="$build/bench/libordinel-pacing-shim.so"
+for file in "$program" "$shim"; do
+  [[ -e $file ]] || { echo "no $file: build the tree first (make build)" >&2; exit 1; }
+done
+seconds=${STARTUP_SECONDS:-3}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=("$!")
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=("$!")
+sleep 0.5
+
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+for run in $(seq "$runs"); do
+  rm -f "$work/first"
+  (cd "$here/../assets" && echo "${EPOCHREALTIME/./}" >"$work/exec" &&
+    ORDINEL_STARTUP_LOG="$work/first" LD_PRELOAD="$shim" exec "$program") \
+    >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  sleep "$seconds"
+  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  [[ -s $work/first ]] || { echo "run $run showed no frame" >&2; exit 1; }
+  start=$(($(cat "$work/first") - $(cat "$work/exec")))
+  printf 'run %2d: first frame %6.1f ms, peak resident %6.1f MB\n' "$run" \
+    "$(echo "$start / 1000" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+  echo "$start" >>"$work/starts"
+done
+sort -n "$work/starts" | awk '{ d[NR] = $1 } END {
+  printf "median first frame %.1f ms over %d runs\n", (d[int((NR + 1) / 2)] + d[int(NR / 2) + 1]) / 2000, NR }'
