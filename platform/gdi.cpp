@@ -279,5 +279,6 @@ BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC sou
   const int pitch = dib.topDown ? dib.stride : -dib.stride;
   host::Present(first, pitch, dib.palette.data(), x + (left - sourceX), y + (top - sourceY),
                 right - left, bottom - top);
+  platform::NoteWindowCopy();
   return TRUE;
 }

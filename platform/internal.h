@@ -18,5 +18,9 @@ void ResetGdi();
 void ResetMci();
 // No time held, none holding.
 void ResetTime();
+// A copy to a window: the tick count's rests learn the thread's pace from these.
+void NoteWindowCopy();
+// The calling thread's pace forgotten.
+void ResetPace();
 
 }  // namespace platform

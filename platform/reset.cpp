@@ -8,6 +8,7 @@ void Reset() {
   ResetGdi();
   ResetUser();
   ResetTime();
+  ResetPace();
 }
 
 }  // namespace platform

@@ -55,11 +55,12 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
 // False where no message box can be shown.
 bool ShowMessageBox(const char* caption, const char* text);
 
-// Milliseconds of a monotonic clock, wrapping at 2^32.
+// Milliseconds of a monotonic clock, wrapping at 2^32. The real host's leaves out the time the
+// process was stopped.
 std::uint32_t Ticks();
-// Lets the processor rest until the millisecond after reading is about to begin; returns at once
-// when that is past, or where the clock does not run on its own.
-void RestBeforeNextTick(std::uint32_t reading);
+// Lets the processor rest until the millisecond tick is about to begin, the clock having read
+// reading; returns at once when that is past, or where the clock does not run on its own.
+void RestBeforeTick(std::uint32_t reading, std::uint32_t tick);
 
 // Audio output: one stream of stereo frames, 32-bit float samples interleaved left, right.
 // render fills frames × 2 samples; the real host calls it on its own audio thread, the headless

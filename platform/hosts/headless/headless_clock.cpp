@@ -48,6 +48,6 @@ std::uint32_t Ticks() {
 }
 
 // The virtual clock moves only when it is read or set.
-void RestBeforeNextTick(std::uint32_t /*reading*/) {}
+void RestBeforeTick(std::uint32_t /*reading*/, std::uint32_t /*tick*/) {}
 
 }  // namespace host

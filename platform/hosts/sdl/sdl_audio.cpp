@@ -17,6 +17,7 @@ struct Audio {
   host::AudioRender render = nullptr;
   void* context = nullptr;
   bool started = false;
+  int sampleRate = 0;
   std::atomic<bool> closing = false;
   std::atomic<bool> faded = false;
 };
@@ -37,6 +38,7 @@ void AudioCallback(void* /*user*/, Uint8* stream, int bytes) {
     return;
   }
   audio.render(audio.context, samples, frames);
+  sdl_host::NoteAudioPull(frames, audio.sampleRate);
   if (audio.closing.load()) {
     for (int i = 0; i < frames; ++i) {
       const float gain = i < kFadeFrames ? 1.0f - static_cast<float>(i) / kFadeFrames : 0.0f;
@@ -84,6 +86,7 @@ int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
   }
+  audio.sampleRate = obtained.freq;
   // Whatever ends the process through exit, the stream stops before the exit handlers release
   // what it reads.
   static const bool closedAtExit = std::atexit(CloseAudio) == 0;

@@ -1,34 +1,149 @@
-// The SDL host's clock: the system's monotonic clock in milliseconds, and a rest until the next
-// one begins.
+// The SDL host's clock: the system's monotonic clock in milliseconds, less the time the process
+// was stopped (Ctrl+Z, SIGSTOP) until it was continued, and a rest until the next millisecond
+// begins.
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 
 #include "platform/hosts/host.h"
+#include "platform/hosts/sdl/sdl_host.h"
+
+namespace {
+
+constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+
+std::int64_t Monotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Written by the signal handlers and the audio thread, read by the clock: lock-free atomics only.
+struct Stops {
+  std::atomic<std::int64_t> stopped = 0;     // nanoseconds stopped in all
+  std::atomic<std::int64_t> lastRead = 0;    // the monotonic time of the clock's last reading
+  std::atomic<std::int64_t> stopAt = -1;     // when Ctrl+Z stopped the process, while it is
+  std::atomic<std::int64_t> lastPull = -1;   // the audio stream's last pull
+  std::atomic<std::int64_t> pullPeriod = 0;  // the sound one pull gives
+};
+
+Stops& GetStops() {
+  static Stops stops;
+  return stops;
+}
+
+// How long a stop that ended now held the program up. While the sound runs, it is the time by
+// which its pulls came late: that is how far the stop set the tune back, whenever in a pull's
+// period it came, so the picture is set back as far. Without sound, it is the time since the stop,
+// or since the clock was last read where the stop could not be seen coming (SIGSTOP).
+std::int64_t StopLength(std::int64_t now, std::int64_t stopAt) {
+  Stops& stops = GetStops();
+  const std::int64_t from = stopAt >= 0 ? stopAt : stops.lastRead.load();
+  const std::int64_t pull = stops.lastPull.load();
+  const std::int64_t period = stops.pullPeriod.load();
+  if (pull >= 0 && from - pull < 2 * period) {
+    return now - pull - period > 0 ? now - pull - period : 0;
+  }
+  return now - from > 0 ? now - from : 0;
+}
+
+void OnContinue(int /*number*/) {
+  const int saved = errno;
+  // A stop by Ctrl+Z is counted where it ends, in its own handler.
+  if (GetStops().stopAt.load() < 0) {
+    GetStops().stopped += StopLength(Monotonic(), -1);
+  }
+  errno = saved;
+}
+
+void OnTerminalStop(int number) {
+  const int saved = errno;
+  Stops& stops = GetStops();
+  stops.stopAt = Monotonic();
+  // Stops the process as the default action would, so that the shell sees it stopped by this
+  // signal; the process goes on here when it is continued.
+  std::signal(number, SIG_DFL);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  stops.stopped += StopLength(Monotonic(), stops.stopAt.load());
+  stops.stopAt = -1;
+  struct sigaction action {};
+  action.sa_handler = OnTerminalStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(number, &action, nullptr);
+  errno = saved;
+}
+
+// Once, with the clock's first reading. A terminal stop that was ignored when the program started
+// (no job control) stays ignored.
+void CatchStops() {
+  static const bool caught = [] {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = OnContinue;
+    sigaction(SIGCONT, &action, nullptr);
+    struct sigaction old {};
+    if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+      action.sa_handler = OnTerminalStop;
+      sigaction(SIGTSTP, &action, nullptr);
+    }
+    return true;
+  }();
+  static_cast<void>(caught);
+}
+
+// The program's nanoseconds: the monotonic clock less the time stopped.
+std::int64_t Running(std::int64_t monotonic) {
+  return monotonic - GetStops().stopped.load();
+}
+
+}  // namespace
+
+namespace sdl_host {
+
+void NoteAudioPull(int frames, int sampleRate) {
+  if (sampleRate <= 0) {
+    return;
+  }
+  Stops& stops = GetStops();
+  stops.pullPeriod = std::int64_t{frames} * 1'000'000'000 / sampleRate;
+  stops.lastPull = Monotonic();
+}
+
+}  // namespace sdl_host
 
 namespace host {
 
 std::uint32_t Ticks() {
-  // The monotonic clock counts from boot, like the system's tick counter; only its low 32 bits
-  // are kept, so it wraps like one.
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  CatchStops();
+  const std::int64_t now = Monotonic();
+  GetStops().lastRead = now;
+  // Only the low 32 bits of the milliseconds are kept, so the count wraps like the system's.
+  return static_cast<std::uint32_t>(Running(now) / kNanosecondsPerMillisecond);
 }
 
-void RestBeforeNextTick(std::uint32_t reading) {
+void RestBeforeTick(std::uint32_t reading, std::uint32_t tick) {
   // A wake from sleep comes about 0.1 ms late; the caller polls the rest of the way.
   constexpr std::int64_t kEarly = 50'000;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::int64_t nanoseconds = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-  const std::int64_t milliseconds = nanoseconds / 1'000'000;
-  if (static_cast<std::uint32_t>(milliseconds) != reading) {
+  const std::int64_t monotonic = Monotonic();
+  const std::int64_t running = Running(monotonic);
+  const std::int64_t milliseconds = running / kNanosecondsPerMillisecond;
+  const auto ahead = static_cast<std::int32_t>(tick - reading);
+  if (static_cast<std::uint32_t>(milliseconds) != reading || ahead <= 0) {
     return;
   }
-  const std::int64_t wake = (milliseconds + 1) * 1'000'000 - kEarly;
-  if (wake <= nanoseconds) {
+  const std::int64_t wake =
+      monotonic + (milliseconds + ahead) * kNanosecondsPerMillisecond - kEarly - running;
+  if (wake <= monotonic) {
     return;
   }
   const timespec until{static_cast<time_t>(wake / 1'000'000'000),

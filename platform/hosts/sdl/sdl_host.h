@@ -38,6 +38,10 @@ void CatchQuitSignals();
 bool QuitSignalPending();
 // Ends the process with one line when the connection to the X display is lost.
 void CatchDisplayLoss();
+
+// The audio stream was pulled for frames at the sample rate: the clock measures by these how far
+// a stop of the process set the sound back.
+void NoteAudioPull(int frames, int sampleRate);
 // Puts the program's own icon on the window.
 void SetWindowIcon(SDL_Window* window);
 

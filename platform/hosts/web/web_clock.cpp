@@ -54,7 +54,9 @@ std::uint32_t Ticks() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now));
 }
 
-void RestBeforeNextTick(std::uint32_t reading) {
+// Rests only until the next millisecond, whatever the tick: the page's timers are too coarse to
+// aim further.
+void RestBeforeTick(std::uint32_t reading, std::uint32_t /*tick*/) {
   const double now = emscripten_get_now();
   const double tick = std::floor(now);
   if (GetClock().virtualTime ||
