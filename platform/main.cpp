@@ -1,6 +1,10 @@
 // The program's entry on systems whose programs start at main: the command line is not passed on,
 // since the program reads none.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -21,9 +25,28 @@ void ReportDataFiles() {
   }
 }
 
+// A program started with one of its standard descriptors closed (2>&-) would have the next file it
+// opens take that number: the display's connection would then receive whatever a library writes
+// to standard error. They are opened on /dev/null instead.
+void OpenClosedStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
+  OpenClosedStandardDescriptors();
+  // A message written to a pipe nobody reads is lost, and costs the program nothing more.
+  std::signal(SIGPIPE, SIG_IGN);
   ReportDataFiles();
   char emptyCommandLine[] = "";
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOW);

@@ -5,6 +5,7 @@
 #include "platform/api/win32.h"
 #include "platform/hosts/host.h"
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/sdl/sdl_native.h"
 
 namespace {
 
@@ -84,6 +85,10 @@ bool Translate(const SDL_Event& sdl, host::Event& event) {
       event = host::Event{host::EventKind::MouseMove};
       return true;
     case SDL_QUIT:
+      // SDL turns a broken Wayland connection into a quit, which is no close box.
+      if (sdl_host::OnWayland() && sdl_host::WaylandConnectionLost()) {
+        sdl_host::EndOnDisplayLoss("");
+      }
       event = host::Event{host::EventKind::Close};
       return state.window != nullptr;
     case SDL_WINDOWEVENT:

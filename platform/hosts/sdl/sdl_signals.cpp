@@ -1,16 +1,15 @@
 // How the process ends when the desktop ends it: a quit signal asks the program to quit as its
 // close box does, and a lost display ends it with a message, the audio stream stopped first.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/sdl/sdl_native.h"
 
 namespace {
 
@@ -27,17 +26,24 @@ void OnQuitSignal(int number) {
 }
 
 // Xlib calls this when the connection to the X server is lost (the server ended, the window was
-// killed) and ends the process if it returns. The program ends here instead, with one line, and
-// through exit, so that the audio stream is stopped before anything it reads is released.
+// killed) and ends the process if it returns. The program ends here instead, with one line.
 int OnDisplayLost(void* /*display*/) {
-  static std::atomic<bool> lost = false;
-  if (lost.exchange(true)) {
-    std::_Exit(1);  // an exit handler that still wanted the display
+  sdl_host::EndOnDisplayLoss("");
+}
+
+using GetErrorText = int (*)(Display*, int, char*, int);
+std::atomic<GetErrorText> getErrorText = nullptr;
+
+// Xlib calls this for a request the server refused; by default it prints six lines and ends the
+// process. A server going away refuses requests on windows it already destroyed (XWayland when
+// its compositor ends) before the connection drops: one line instead, the same end.
+int OnDisplayError(Display* display, XErrorEvent* error) {
+  char text[128] = "";
+  const GetErrorText get = getErrorText.load();
+  if (get != nullptr) {
+    get(display, error->error_code, text, sizeof text);
   }
-  const char* display = std::getenv("DISPLAY");
-  std::fprintf(stderr, "%s: lost the connection to the display %s\n", program_invocation_short_name,
-               display == nullptr ? "" : display);
-  std::exit(1);
+  sdl_host::EndOnDisplayLoss(text);
 }
 
 }  // namespace
@@ -83,6 +89,12 @@ void CatchDisplayLoss() {
   auto* set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
   if (set != nullptr) {
     set(OnDisplayLost);
+  }
+  // Set before SDL's own, which passes every error on to the handler it found.
+  getErrorText = reinterpret_cast<GetErrorText>(dlsym(xlib, "XGetErrorText"));
+  auto* setError = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+  if (setError != nullptr) {
+    setError(OnDisplayError);
   }
 }
 

@@ -6,12 +6,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "platform/hosts/host.h"
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/sdl/sdl_native.h"
 
 namespace {
 
@@ -83,6 +86,17 @@ void ExpandRect3(const std::uint8_t* pixels, int pitch, int x, int y, SDL_Surfac
   }
 }
 
+// The names the desktop shows: the window's class and application id match the desktop entry
+// "ordinel.desktop" whatever the executable is called, and the mixer shows the stream as the
+// program's music. The environment still decides where it names them.
+void NameTheProgram() {
+  setenv("SDL_VIDEO_X11_WMCLASS", "ordinel", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "ordinel", 0);
+  SDL_SetHintWithPriority(SDL_HINT_APP_NAME, "Ordinel", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game", SDL_HINT_DEFAULT);
+}
+
 }  // namespace
 
 namespace sdl_host {
@@ -94,10 +108,7 @@ bool VideoReady() {
     // Before the display is opened: a display that never answers is then left by a second signal.
     CatchQuitSignals();
     CatchDisplayLoss();
-    // The window's surface is copied to the display as it is (X shared memory where there is
-    // one); by default SDL would route it through a GL renderer, in software where there is no
-    // GPU. The environment variable still decides where it is set.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    NameTheProgram();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -106,6 +117,13 @@ bool VideoReady() {
       } else {
         state.videoReady = true;
         state.wakeEvent = SDL_RegisterEvents(1);
+        // On X the window's surface is copied to the display as it is (X shared memory where there
+        // is one); by default SDL would route it through a GL renderer, in software where there is
+        // no GPU. Wayland has no such copy: there the renderer is the only way. The environment
+        // variable still decides where it is set.
+        if (OnX11()) {
+          SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        }
       }
     }
   }
@@ -129,8 +147,10 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
   if (!sdl_host::VideoReady() || state.window != nullptr) {
     return false;
   }
-  state.window =
-      SDL_CreateWindow(title, clientX, clientY, clientWidth, clientHeight, SDL_WINDOW_HIDDEN);
+  // On a scaled Wayland output the compositor then takes the surface at the output's scale and SDL
+  // enlarges it without filtering, where the compositor would blur it.
+  state.window = SDL_CreateWindow(title, clientX, clientY, clientWidth, clientHeight,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (state.window == nullptr) {
     return false;
   }
@@ -143,9 +163,15 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
   // Made now, so that a display the copy cannot draw to is known before the window is shown.
   const SDL_Surface* surface = SDL_GetWindowSurface(state.window);
   if (surface == nullptr || surface->format->BytesPerPixel < 2) {
-    std::fprintf(stderr,
-                 "ordinel: cannot draw to this display (%s); it needs 16, 24 or 30 bits a pixel\n",
-                 surface == nullptr ? SDL_GetError() : "256 colours");
+    if (surface == nullptr) {
+      std::fprintf(stderr, "%s: cannot draw to the window: %s\n", program_invocation_short_name,
+                   SDL_GetError());
+    } else {
+      std::fprintf(stderr,
+                   "%s: cannot draw to this display (256 colours); it needs 16, 24 or 30 bits a "
+                   "pixel\n",
+                   program_invocation_short_name);
+    }
     SDL_DestroyWindow(state.window);
     state.window = nullptr;
     return false;
@@ -155,9 +181,14 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
 
 void ShowWindow() {
   sdl_host::State& state = sdl_host::GetState();
-  if (state.window != nullptr) {
-    SDL_ShowWindow(state.window);
+  if (state.window == nullptr) {
+    return;
   }
+  if (sdl_host::OnX11() && !sdl_host::MapOnX11(state.window)) {
+    return;
+  }
+  const sdl_host::WaylandShowWatch watch(state.window);
+  SDL_ShowWindow(state.window);
 }
 
 void FocusWindow() {

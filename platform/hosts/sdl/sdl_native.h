@@ -1,0 +1,39 @@
+// The window systems under SDL, reached where SDL leaves a wait unbounded or a failure unsaid:
+// Xlib and the Wayland client library, loaded from the process's own copies, never linked.
+#pragma once
+
+#include <SDL.h>
+
+namespace sdl_host {
+
+// The video driver SDL runs on is one of these.
+bool OnX11();
+bool OnWayland();
+
+// Maps the window on X and waits until the server says it is mapped, asking again every half
+// second: a window manager that is still starting can lose the first request, and SDL's own show
+// would then wait for ever. False when a quit signal came first or no answer came in time; the
+// window is then left asked for, and SDL learns of its mapping from the events when it comes.
+bool MapOnX11(SDL_Window* window);
+
+// True once the Wayland connection has failed (the compositor ended or cut it off).
+bool WaylandConnectionLost();
+
+// Watches the Wayland connection while SDL waits for the compositor to configure a new window, a
+// wait that spins for ever once the connection is gone: the process then ends with one line.
+class WaylandShowWatch {
+ public:
+  explicit WaylandShowWatch(SDL_Window* window);
+  ~WaylandShowWatch();
+  WaylandShowWatch(const WaylandShowWatch&) = delete;
+  WaylandShowWatch& operator=(const WaylandShowWatch&) = delete;
+};
+
+// The name of the display the program draws to, for messages.
+const char* DisplayName();
+
+// Ends the process with one line saying the display was lost; through exit, so that the audio
+// stream stops before what it reads is released. A second loss while exiting ends it at once.
+[[noreturn]] void EndOnDisplayLoss(const char* why);
+
+}  // namespace sdl_host
