@@ -156,7 +156,7 @@ start_pulse() {
 # Peak of the float samples on standard input, in dBFS (-200 for silence).
 peak_db() {
   od -An -v -f | awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } }
-                     END { printf "%.1f\n", m > 0 ? 20 * log(m) / log(10) : -200 }'
+                     END { printf "%.1f\n", (m > 0 ? 20 * log(m) / log(10) : -200) }'
 }
 
 # Waits up to the given seconds for the recording to hold sound (over -50 dBFS) past the given byte.
@@ -283,7 +283,7 @@ case "$mode" in
         m = 0; h = 0
         for (i = last - 31; i <= last; i++) if (peak[i] > m) m = peak[i]
         for (i = last - 44100; i <= last; i++) if (i > 0 && peak[i] > h) h = peak[i]
-        printf "%.1f %.1f\n", h > 0 ? 20 * log(h) / log(10) : -200, m > 0 ? 20 * log(m) / log(10) : -200
+        printf "%.1f %.1f\n", (h > 0 ? 20 * log(h) / log(10) : -200), (m > 0 ? 20 * log(m) / log(10) : -200)
       }' "$work/frames")
     awk -v h="$heard" 'BEGIN { exit !(h > -30) }' || fail "the music was not playing: $heard dBFS"
     awk -v t="$tail_db" 'BEGIN { exit !(t < -40) }' ||

@@ -6,10 +6,16 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +191,41 @@ WaylandShowWatch::~WaylandShowWatch() {
   }
   watch.stop.notify_one();
   watch.thread.join();
+}
+
+namespace {
+
+// The line is made before SDL starts, so that the handler only writes it.
+std::array<char, 256> openingLine{};
+std::size_t openingLineLength = 0;
+struct sigaction beforeOpening {};
+
+void OnCrashWhileOpening(int /*number*/) {
+  const ssize_t written = write(STDERR_FILENO, openingLine.data(), openingLineLength);
+  static_cast<void>(written);
+  _exit(1);
+}
+
+}  // namespace
+
+DisplayOpeningGuard::DisplayOpeningGuard() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x = std::getenv("DISPLAY");
+  const char* name = wayland != nullptr ? wayland : x != nullptr ? x : "";
+  const int length = std::snprintf(openingLine.data(), openingLine.size(),
+                                   "%s: lost the connection to the display %s\n",
+                                   program_invocation_short_name, name);
+  openingLineLength =
+      length > 0 ? std::min<std::size_t>(static_cast<std::size_t>(length), openingLine.size() - 1)
+                 : 0;
+  struct sigaction action {};
+  action.sa_handler = OnCrashWhileOpening;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &beforeOpening);
+}
+
+DisplayOpeningGuard::~DisplayOpeningGuard() {
+  sigaction(SIGSEGV, &beforeOpening, nullptr);
 }
 
 const char* DisplayName() {

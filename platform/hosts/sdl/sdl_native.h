@@ -29,6 +29,17 @@ class WaylandShowWatch {
   WaylandShowWatch& operator=(const WaylandShowWatch&) = delete;
 };
 
+// While SDL opens the display: a compositor that goes away in the middle of it can make the
+// Wayland decoration library crash in SDL's cleanup of the failed start. A crash there ends the
+// process with the one line of a lost display instead.
+class DisplayOpeningGuard {
+ public:
+  DisplayOpeningGuard();
+  ~DisplayOpeningGuard();
+  DisplayOpeningGuard(const DisplayOpeningGuard&) = delete;
+  DisplayOpeningGuard& operator=(const DisplayOpeningGuard&) = delete;
+};
+
 // The name of the display the program draws to, for messages.
 const char* DisplayName();
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +109,12 @@ bool VideoReady() {
     CatchQuitSignals();
     CatchDisplayLoss();
     NameTheProgram();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+    int opened = -1;
+    {
+      const DisplayOpeningGuard guard;
+      opened = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (opened == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
       if (IsInvisibleDriver(driver) && (asked == nullptr || std::strcmp(asked, driver) != 0)) {
@@ -157,20 +162,20 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
   sdl_host::SetWindowIcon(state.window);
   // SDL copies the window's surface itself only to displays whose pixel layout it knows; for
   // others, such as 30-bit ones, its renderer converts the picture on the way.
-  if (SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(state.window)) < 2) {
+  const bool paletted = SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(state.window)) < 2;
+  if (paletted) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_OVERRIDE);
   }
   // Made now, so that a display the copy cannot draw to is known before the window is shown.
   const SDL_Surface* surface = SDL_GetWindowSurface(state.window);
   if (surface == nullptr || surface->format->BytesPerPixel < 2) {
-    if (surface == nullptr) {
+    if (paletted || surface != nullptr) {
+      std::fprintf(
+          stderr, "%s: cannot draw to this display (%s); it needs 16, 24 or 30 bits a pixel\n",
+          program_invocation_short_name, surface == nullptr ? SDL_GetError() : "256 colours");
+    } else {
       std::fprintf(stderr, "%s: cannot draw to the window: %s\n", program_invocation_short_name,
                    SDL_GetError());
-    } else {
-      std::fprintf(stderr,
-                   "%s: cannot draw to this display (256 colours); it needs 16, 24 or 30 bits a "
-                   "pixel\n",
-                   program_invocation_short_name);
     }
     SDL_DestroyWindow(state.window);
     state.window = nullptr;
