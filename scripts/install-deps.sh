@@ -9,6 +9,7 @@ packages=(
   clang-tidy cppcheck
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick
+  weston xwayland pulseaudio pulseaudio-utils
   ffmpeg
   libfreetype-dev fonts-dejavu-core
   libebur128-dev
