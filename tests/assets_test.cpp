@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,7 +17,12 @@
 #include <vector>
 
 #include "display/display.h"
+#include "effects/bump_effect.h"
+#include "effects/wave_effect.h"
+#include "platform/hosts/headless/headless_host.h"
+#include "platform/testing.h"
 #include "tests/support/asset_files.h"
+#include "tests/support/recording_display.h"
 
 namespace {
 
@@ -40,6 +46,23 @@ Picture Load(const std::string& name) {
     return Picture(1, 1);
   }
   return *std::move(picture);
+}
+
+// WCAG relative luminance of an sRGB colour, and the contrast ratio of two luminances.
+double Luminance(const asset_files::Pixel& p) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+}
+
+double Contrast(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+bool White(const asset_files::Pixel& p) {
+  return p.r == 255 && p.g == 255 && p.b == 255;
 }
 
 TEST(AssetsTest, RegenerationWritesTheCommittedBytes) {
@@ -217,38 +240,139 @@ TEST(AssetsTest, ColourMapIsRichAndItsEdgesLieOnTheRelief) {
   EXPECT_GT(UnmatchedEdgeShare(shifted, bump), 0.2);
 }
 
-TEST(AssetsTest, StencilCoversAFairShareInShapesAtLeastFourPixelsWide) {
-  const Picture games = Load("games.bmp");
-  auto paint = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < games.width() && y < games.height() && games.at(x, y).r == 0;
-  };
-  int painted = 0;
-  int thin = 0;
-  for (int y = 0; y < games.height(); ++y) {
-    for (int x = 0; x < games.width(); ++x) {
-      if (!paint(x, y)) {
-        continue;
-      }
-      ++painted;
-      // Some 4 x 4 square of paint holds this pixel.
-      bool held = false;
-      for (int oy = y - 3; oy <= y && !held; ++oy) {
-        for (int ox = x - 3; ox <= x && !held; ++ox) {
-          held = true;
-          for (int j = 0; j < 4 && held; ++j) {
-            for (int i = 0; i < 4 && held; ++i) {
-              held = paint(ox + i, oy + j);
-            }
-          }
+// The relief's parts by height: the name rises to about 100 above the panel's face, the scene
+// names are cut 16 into the lower bar.
+double MeanLuminance(const Picture& map, const std::vector<std::pair<int, int>>& pixels) {
+  double sum = 0;
+  for (const auto& [x, y] : pixels) {
+    sum += Luminance(map.at(x, y));
+  }
+  return pixels.empty() ? 0 : sum / static_cast<double>(pixels.size());
+}
+
+TEST(AssetsTest, BumpSceneLetteringReadsAtThreeToOneOnItsPanelAndItsBar) {
+  const Picture bump = Load("bump.bmp");
+  const Picture map = Load("map.bmp");
+  // The panel's face, 60 to 74 high, two pixels or more from the foot of a letter.
+  const auto face = [&](int x, int y) {
+    for (int j = -2; j <= 2; ++j) {
+      for (int i = -2; i <= 2; ++i) {
+        const int h = bump.at(x + i, y + j).r;
+        if (h < 58 || h > 76) {
+          return false;
         }
       }
-      thin += !held;
+    }
+    return true;
+  };
+  std::vector<std::pair<int, int>> name, panel, cuts, bronze;
+  for (int y = 0; y < bump.height(); ++y) {
+    for (int x = 0; x < bump.width(); ++x) {
+      const int h = bump.at(x, y).r;
+      if (y >= 50 && y < 150 && x >= 30 && x < 290) {
+        if (h >= 100) {
+          name.emplace_back(x, y);
+        } else if (face(x, y)) {
+          panel.emplace_back(x, y);
+        }
+      }
+      // Inside the lower bar, clear of its rivets.
+      if (y >= 170 && y < 189 && x >= 32 && x < 288) {
+        if (h <= 34) {
+          cuts.emplace_back(x, y);
+        } else if (h >= 40) {
+          bronze.emplace_back(x, y);
+        }
+      }
+    }
+  }
+  ASSERT_GT(name.size(), 3000u);
+  ASSERT_GT(panel.size(), 3000u);
+  ASSERT_GT(cuts.size(), 150u);
+  ASSERT_GT(bronze.size(), 1500u);
+  const double nameContrast = Contrast(MeanLuminance(map, name), MeanLuminance(map, panel));
+  const double stripContrast = Contrast(MeanLuminance(map, cuts), MeanLuminance(map, bronze));
+  std::printf("ORDINEL %.2f : 1 (%zu and %zu pixels), the scene names %.2f : 1 (%zu and %zu)\n",
+              nameContrast, name.size(), panel.size(), stripContrast, cuts.size(), bronze.size());
+  EXPECT_GE(nameContrast, 3.0);
+  EXPECT_GE(stripContrast, 3.0);
+}
+
+// The first two scenes as the viewer sees them over a turn of their animation, one frame every
+// ten degrees of it: the light circling the relief, the bar turning through the stencil.
+template <typename Effect>
+double MeanLumaOverATurn() {
+  Effect effect;
+  effect.Init(nullptr);
+  auto display = std::make_unique<RecordingDisplay>();
+  double sum = 0;
+  int frames = 0;
+  for (std::uint32_t t = 0; t < 360; t += 10) {
+    effect.DrawFrame(display.get(), t);
+    for (const auto& row : display->pixels) {
+      for (const RecordedPixel& p : row) {
+        sum += 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+      }
+    }
+    ++frames;
+  }
+  return sum / (frames * kFrameWidth * kFrameHeight);
+}
+
+TEST(AssetsTest, BumpAndWaveScenesAreBrightEnoughToSee) {
+  platform::Reset();
+  headless::Reset();
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(kAssets);
+  const double bump = MeanLumaOverATurn<CBumpEffect>();
+  const double wave = MeanLumaOverATurn<CWaveEffect>();
+  std::filesystem::current_path(previous);
+  std::printf("mean luma: the bump scene %.1f, the wave scene %.1f\n", bump, wave);
+  EXPECT_GE(bump, 45.0);
+  EXPECT_GE(wave, 35.0);
+}
+
+// The wave scene is as bright as the share of the stencil that lets its bar through: a mean luma
+// of 19 at 42.5 %, 35 at 78.6 %. Most of it is open, with shapes cut out of it; neither the paint
+// nor the cuts are thinner than 4 pixels, so no shape breaks up when a face squeezes it.
+TEST(AssetsTest, StencilIsMostlyOpenInShapesAtLeastFourPixelsWide) {
+  const Picture games = Load("games.bmp");
+  auto paint = [&](int x, int y) { return games.at(x, y).r == 0; };
+  // Some 4 x 4 square of pixels of its own kind holds this pixel.
+  auto held = [&](int x, int y) {
+    const bool kind = paint(x, y);
+    for (int oy = y - 3; oy <= y; ++oy) {
+      for (int ox = x - 3; ox <= x; ++ox) {
+        bool full = ox >= 0 && oy >= 0 && ox + 3 < games.width() && oy + 3 < games.height();
+        for (int j = 0; j < 4 && full; ++j) {
+          for (int i = 0; i < 4 && full; ++i) {
+            full = paint(ox + i, oy + j) == kind;
+          }
+        }
+        if (full) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  int painted = 0;
+  int thinPaint = 0;
+  int thinCuts = 0;
+  for (int y = 0; y < games.height(); ++y) {
+    for (int x = 0; x < games.width(); ++x) {
+      const bool isPaint = paint(x, y);
+      painted += isPaint;
+      if (!held(x, y)) {
+        (isPaint ? thinPaint : thinCuts) += 1;
+      }
     }
   }
   const int total = games.width() * games.height();
-  EXPECT_GE(painted * 5, total) << painted << " of " << total;
-  EXPECT_LE(painted * 5, total * 3) << painted << " of " << total;
-  EXPECT_EQ(thin, 0) << "pixels of paint in strokes under 4 pixels";
+  EXPECT_GE(painted * 100, total * 78) << painted << " of " << total;
+  EXPECT_LE(painted * 100, total * 90) << painted << " of " << total << ": too few shapes";
+  EXPECT_EQ(thinPaint, 0) << "pixels of paint in strokes under 4 pixels";
+  EXPECT_EQ(thinCuts, 0) << "pixels of cuts under 4 pixels wide";
 }
 
 TEST(AssetsTest, CreditsAreMostlyPureWhiteWithNoNearWhiteFringes) {
@@ -313,23 +437,6 @@ std::vector<Plate> Plates(const Picture& contents) {
     plates.back().runs.push_back(widest);
   }
   return plates;
-}
-
-// WCAG relative luminance of an sRGB colour, and the contrast ratio of two luminances.
-double Luminance(const asset_files::Pixel& p) {
-  const auto linear = [](int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
-}
-
-double Contrast(double a, double b) {
-  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-bool White(const asset_files::Pixel& p) {
-  return p.r == 255 && p.g == 255 && p.b == 255;
 }
 
 TEST(AssetsTest, ContrastIsMeasuredAsTheWebGuidelinesDo) {

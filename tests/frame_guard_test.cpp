@@ -137,14 +137,14 @@ TEST_F(FrameGuardTest, Bump) {
     actual.push_back(pair.Frame([t](CBumpEffect& e, CDisplay* d) { e.DrawFrame(d, t); }));
   }
   Check(actual, {
-                    {0x1be931c0a4de91b7ULL, 0xff90910c93938908ULL},
-                    {0xd3dfe5502ebb8e7fULL, 0x3b40cce4341d7430ULL},
-                    {0x863197a3c5bdfbe5ULL, 0x33563eb71b020985ULL},
-                    {0x930135879b1a705bULL, 0x0c437bebbfc7e067ULL},
-                    {0x48a5410e2038abb8ULL, 0xca1546e726e3eba4ULL},
-                    {0xa250a78cac629062ULL, 0x778d3b5c49efd6d9ULL},
-                    {0x1be931c0a4de91b7ULL, 0xff90910c93938908ULL},
-                    {0x2d3889e969802abcULL, 0xc451b1dcfbc62bfeULL},
+                    {0x39ed3f4dc67e6d44ULL, 0xf8b6b75934bcf575ULL},
+                    {0xe0e6af37ec5fc1d2ULL, 0xf9d23d5c76245a0cULL},
+                    {0x79f4dd67a91d08a6ULL, 0xa075b14173532522ULL},
+                    {0x50f21eef585795c9ULL, 0x7446b81556bab2a8ULL},
+                    {0x31992d5d504fad6cULL, 0xded3983c21367660ULL},
+                    {0xb02426e13ec6b395ULL, 0x467dcd22500c25a3ULL},
+                    {0x39ed3f4dc67e6d44ULL, 0xf8b6b75934bcf575ULL},
+                    {0x6c1e128d4adf5cbaULL, 0x1df284d74c252845ULL},
                 });
 }
 
@@ -156,14 +156,14 @@ TEST_F(FrameGuardTest, Wave) {
     actual.push_back(pair.Frame([t](CWaveEffect& e, CDisplay* d) { e.DrawFrame(d, t); }));
   }
   Check(actual, {
-                    {0xbfc5ea9b153f2a2bULL, 0xba311df147d29101ULL},
-                    {0xd488f897a43b5604ULL, 0x528d8d7ad42d3ecdULL},
-                    {0x721e764b446004e4ULL, 0xd2367eaddcf44816ULL},
-                    {0x1571cf9ec22f9210ULL, 0xc851bbb95af1f281ULL},
-                    {0xec8b97338bb50364ULL, 0x41b7396eb6a227e8ULL},
-                    {0x750fc3e310e5472eULL, 0xe570cb9f35eec3e4ULL},
-                    {0xa3331f81c6fdc404ULL, 0x52f5537a6d4e29bfULL},
-                    {0x74cc1d366388fcd8ULL, 0xdddf2d6440ab4855ULL},
+                    {0x5392eeb663495882ULL, 0x78a1f0d0ccbe76e1ULL},
+                    {0x9817dfbd1365101cULL, 0x176e57af9ca7385fULL},
+                    {0xc20070c4f3de245fULL, 0x34d2fd8d8eaeaaffULL},
+                    {0x9f8a4a808f8af04fULL, 0xd47d4486756c4f89ULL},
+                    {0xa591561f43e469ddULL, 0xfe46a6405b840c8eULL},
+                    {0x52c9b85194de8aacULL, 0x2512a86e8531f36eULL},
+                    {0x3215018b44253364ULL, 0x6de6676d919dae41ULL},
+                    {0x643df957311954d6ULL, 0x9e6e6fb734c91ca4ULL},
                 });
 }
 

@@ -15,11 +15,11 @@ constexpr int kHeight = 100;
 // Nothing thinner than this survives, so no shape breaks up when a face squeezes it.
 constexpr int kMinimumWidth = 4;
 
-// A row of chevrons between rows top and top + 14, pointing right or left.
+// A row of chevrons between rows top and top + 14, pointing right or left, one every 36 pixels.
 double Chevrons(double x, double y, double top, bool right) {
   double best = -1e9;
-  for (int i = -1; i < 19; ++i) {
-    const double cx = 7 + i * 18.0;
+  for (int i = -1; i < 10; ++i) {
+    const double cx = 16 + i * 36.0;
     const double tip = right ? cx + 6 : cx - 6;
     best = std::max(best, Capsule(x, y, cx, top + 3, tip, top + 7, 3.0));
     best = std::max(best, Capsule(x, y, tip, top + 7, cx, top + 11, 3.0));
@@ -64,8 +64,8 @@ std::vector<bool> OpenSquare(const std::vector<bool>& mask, int size) {
 }  // namespace
 
 Picture MakeGames(const Font& font) {
-  // Capitals 46 rows tall, as wide as the stencil allows.
-  constexpr double kCapRows = 46;
+  // Capitals 38 rows tall, as wide as the stencil allows.
+  constexpr double kCapRows = 38;
   const double capPerSize = font.CapHeight(100) / 100.0;
   const int sizeY = static_cast<int>(std::lround(kCapRows / capPerSize));
   const int size = font.FitSize("ORDINEL", 300, sizeY, 6, 1.0);
@@ -73,15 +73,21 @@ Picture MakeGames(const Font& font) {
   const TextLine name{"ORDINEL", size, 160, 50 + kCapRows / 2, 6, stretch};
   const Field letters = TextDistance(font, kWidth, kHeight, &name, 1);
 
-  std::vector<bool> mask(static_cast<std::size_t>(kWidth * kHeight));
+  // The bar shows through all of the stencil but the shapes cut out of it: the name and two rows
+  // of chevrons ride on the turning faces as dark shapes, and the faces stay bright.
+  std::vector<bool> cut(static_cast<std::size_t>(kWidth * kHeight));
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const double px = x + 0.5;
       const double py = y + 0.5;
-      const bool band = y < 6 || y >= kHeight - 6;
       const bool chevron = Chevrons(px, py, 8.5, true) > 0 || Chevrons(px, py, 76.5, false) > 0;
-      mask[static_cast<std::size_t>(y * kWidth + x)] = band || chevron || letters.at(x, y) > 0;
+      cut[static_cast<std::size_t>(y * kWidth + x)] = chevron || letters.at(x, y) > 0;
     }
+  }
+  cut = OpenSquare(cut, kMinimumWidth);
+  std::vector<bool> mask(cut.size());
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    mask[i] = !cut[i];
   }
   mask = OpenSquare(mask, kMinimumWidth);
 

@@ -150,24 +150,27 @@ Picture MakeMap(const Relief& relief) {
       const double fx = x / static_cast<double>(kReliefWidth - 1);
       const double fy = y / static_cast<double>(kReliefHeight - 1);
       // Steel floor, lentils catching a little more colour.
-      const Rgb floorLow = MakeRgb(118 + 20 * fy, 134 + 12 * fx, 164 + 20 * fx);
-      const Rgb floorHigh = MakeRgb(178 + 20 * fy, 194, 222 + 20 * fx);
+      const Rgb floorLow = MakeRgb(152 + 20 * fy, 168 + 12 * fx, 196 + 16 * fx);
+      const Rgb floorHigh = MakeRgb(206 + 20 * fy, 220, 240 + 12 * fx);
       Rgb c = Mix(floorLow, floorHigh, relief.tread.at(x, y));
 
       // Bronze bars with dark carving.
       const double strip = relief.strips.at(x, y);
       if (strip > 0) {
         const double shine = 0.5 + 0.5 * std::cos((fx - 0.5) * 5.0);
-        Rgb bronze = MakeRgb(150 + 60 * shine, 92 + 40 * shine, 44 + 20 * shine);
-        const Rgb rim = MakeRgb(215, 150, 80);
+        // The cuts are near black down their whole slope, so the small scene names read at 3 : 1
+        // or more on the whole bar.
+        Rgb bronze = MakeRgb(188 + 44 * shine, 124 + 32 * shine, 62 + 16 * shine);
+        const Rgb rim = MakeRgb(225, 160, 90);
         bronze = Mix(rim, bronze, SmoothStep(0, 4, strip));
-        c = Mix(bronze, MakeRgb(92, 56, 34), SmoothStep(-0.5, 1.0, relief.carving.at(x, y)));
+        c = Mix(bronze, MakeRgb(40, 24, 16), SmoothStep(-0.8, 0.3, relief.carving.at(x, y)));
       }
 
-      // The panel: deep blue drifting to violet, a pale rim on its bevel, a dark groove.
+      // The panel: deep blue drifting to violet, a pale rim on its bevel, a dark groove. The face
+      // is dark enough for the gold name to read at 3 : 1 or more.
       const double plate = relief.plate.at(x, y);
       if (plate > 0) {
-        Rgb face = MakeRgb(64 + 80 * fx, 104 - 20 * fx + 30 * fy, 214 - 10 * fy);
+        Rgb face = MakeRgb(40 + 60 * fx, 60 - 10 * fx + 20 * fy, 178 - 10 * fy);
         const Rgb rim = MakeRgb(110, 160, 235);
         face = Mix(rim, face, SmoothStep(0, 5, plate));
         c = Mix(face, MakeRgb(40, 50, 116), SmoothStep(-0.5, 1.5, relief.groove.at(x, y)));
@@ -177,8 +180,8 @@ Picture MakeMap(const Relief& relief) {
       const double letters = relief.letters.at(x, y);
       if (letters > 0) {
         const double t = Clamp01((y - 64) / 72.0);
-        Rgb gold = MakeRgb(255, 228 - 90 * t, 120 - 100 * t);
-        const Rgb edge = MakeRgb(205, 105, 20);
+        Rgb gold = MakeRgb(255, 236 - 70 * t, 140 - 100 * t);
+        const Rgb edge = MakeRgb(225, 130, 40);
         c = Mix(edge, gold, SmoothStep(0, 6, letters));
       }
 
