@@ -62,7 +62,7 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-win32 build-win64 build-web
+	rm -rf $(BUILD) build-asan build-fuzz build-win32 build-win64 build-web build-deb
 
 .PHONY: windows windows-dist windows-test
 
@@ -129,3 +129,16 @@ web-dist: web
 # The page in headless Chromium, against the native renderer's frames.
 web-test: web build
 	node web/tests/web_test.mjs $(WEB) $(BUILD)
+
+.PHONY: deb deb-test
+
+# out/ordinel_VERSION_ARCH.deb, the program as a Debian package (see scripts/make-deb.sh).
+deb: deps
+	@scripts/install-deps.sh deb
+	scripts/make-deb.sh out build-deb
+
+# lintian with no error, then the package installed with apt-get, started from / and removed again
+# (needs root; see tests/deb_test.sh).
+deb-test: deb
+	deb=$$(ls -t out/ordinel_*.deb | head -n1) && lintian --fail-on error "$$deb" && \
+	  tests/deb_test.sh "$$deb"

@@ -63,8 +63,10 @@ set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS ${asset_files})
 set_target_properties(ordinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORDINEL_WEB_SITE} SUFFIX ".js")
 
 # The page and its script, beside the program.
-foreach(page_file IN ITEMS index.html page.js screen.js loading.js audio_output.js audio_worklet.js)
+foreach(page_file IN ITEMS page.js screen.js loading.js audio_output.js audio_worklet.js)
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${ORDINEL_WEB_SITE}/${page_file} COPYONLY)
 endforeach()
+# The page carries the project's version, as the Debian package and the Windows resources do.
+configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${ORDINEL_WEB_SITE}/index.html @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/assets/icons/ordinel-32.png ${ORDINEL_WEB_SITE}/favicon.png
                COPYONLY)

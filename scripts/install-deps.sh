@@ -17,7 +17,8 @@ packages=(
 
 # Named lists replace the one above: `windows` has the cross-compilers for the Windows
 # executables (only their posix-threads variant, the one the toolchain files use), `wine` what
-# runs them in the tests, 32-bit Wine included where it fits, `web` the browser build and its tests.
+# runs them in the tests, 32-bit Wine included where it fits, `web` the browser build and its tests,
+# `deb` what makes the Debian package and checks it.
 if [ $# -gt 0 ]; then
   packages=()
   for extra in "$@"; do
@@ -30,6 +31,7 @@ if [ $# -gt 0 ]; then
         fi
         ;;
       windows) packages+=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix) ;;
+      deb) packages+=(dpkg-dev lintian desktop-file-utils appstream man-db xvfb xdotool imagemagick) ;;
       wine)
         packages+=(wine wine64 xvfb xdotool x11-utils openbox wmctrl imagemagick unzip binutils)
         wine32=yes

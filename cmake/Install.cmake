@@ -1,0 +1,32 @@
+# What `cmake --install` puts on a Linux system, as the Debian package (scripts/make-deb.sh) ships
+# it: the program on the PATH, its data files in the installed data folder it looks in last, the
+# desktop entry with the icon at every size, the AppStream metadata, the manual page and the
+# copyright file.
+include(GNUInstallDirs)
+
+# The project has no public address yet: the reserved example domain stands in for it, in the
+# AppStream id (its reverse) and in the addresses of the screenshots.
+set(ORDINEL_HOMEPAGE "https://ordinel.example" CACHE STRING
+    "The project's web address; the AppStream screenshots are its docs/*.png")
+set(ORDINEL_APP_ID "example.ordinel.Ordinel" CACHE STRING "The AppStream component id")
+set(ORDINEL_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/ordinel)
+
+install(TARGETS ordinel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES assets/bump.bmp assets/light.bmp assets/map.bmp assets/games.bmp assets/contents.bmp
+              assets/music.mid
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ordinel)
+
+install(FILES packaging/ordinel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
+  install(FILES assets/icons/ordinel-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ordinel.png)
+endforeach()
+
+configure_file(packaging/ordinel.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/${ORDINEL_APP_ID}.metainfo.xml
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${ORDINEL_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+configure_file(packaging/ordinel.6 ${CMAKE_BINARY_DIR}/packaging/ordinel.6 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/ordinel.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ordinel)
