@@ -48,7 +48,7 @@ target_link_options(ordinel PRIVATE
   -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=FS,callMain,ccall
-  "SHELL:-sEXPORTED_FUNCTIONS=[_main,_ordinel_page_query]"
+  "SHELL:-sEXPORTED_FUNCTIONS=[_main,_ordinel_page_query,_ordinel_page_pause,_ordinel_page_end,_ordinel_page_seconds]"
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
   -sMODULARIZE
@@ -63,7 +63,7 @@ set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS ${asset_files})
 set_target_properties(ordinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORDINEL_WEB_SITE} SUFFIX ".js")
 
 # The page and its script, beside the program.
-foreach(page_file IN ITEMS page.js screen.js loading.js audio_output.js audio_worklet.js)
+foreach(page_file IN ITEMS page.js screen.js player.js loading.js audio_output.js audio_worklet.js)
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${ORDINEL_WEB_SITE}/${page_file} COPYONLY)
 endforeach()
 # The page carries the project's version, as the Debian package and the Windows resources do.

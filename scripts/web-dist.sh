@@ -9,8 +9,8 @@
 set -euo pipefail
 site=$1 zip=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-page=(index.html page.js screen.js loading.js audio_output.js audio_worklet.js files.json
-      favicon.png)
+page=(index.html page.js screen.js player.js loading.js audio_output.js audio_worklet.js
+      files.json favicon.png)
 packed=(ordinel.wasm.gz ordinel.data.gz libfluidsynth.js.gz)
 [ -f "$site/ordinel.sf3.gz" ] && packed+=(ordinel.sf3.gz)
 

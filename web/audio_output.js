@@ -4,9 +4,9 @@ const audioLead = 0.15;
 // Where there is no output device, some browsers never settle the context's resume.
 const openTimeout = 2000;
 
-export function createAudioOutput(params, stats) {
+export function createAudioOutput(query, stats) {
   // Interleaved stereo: what the output was given (?capture) or the offline render (?music).
-  const captureFrames = Number(params.get('capture') || params.get('music') || 0) * 44100;
+  const captureFrames = (query.captureSeconds || query.musicSeconds) * 44100;
   const captured = {samples: new Float32Array(2 * captureFrames), frames: 0};
   function keep(samples) {
     const room = captured.samples.length - 2 * captured.frames;
@@ -23,12 +23,13 @@ export function createAudioOutput(params, stats) {
     return btoa(text);
   };
 
-  let audio = null;  // {context, node, rate, startTime, posted, closed}
+  let audio = null;  // {context, node, gain, rate, startTime, posted, closed}
+  let muted = false;
 
   // Made inside the click, which is what lets it sound. Null where there is no output, or none
   // within the time allowed: the context is closed then, which ends a resume still waiting.
   async function open() {
-    if (params.get('sound') === '0' || typeof AudioWorkletNode === 'undefined') {
+    if (!query.sound || typeof AudioWorkletNode === 'undefined') {
       return null;
     }
     let context;
@@ -49,7 +50,8 @@ export function createAudioOutput(params, stats) {
     try {
       await context.audioWorklet.addModule('audio_worklet.js');
       const node = new AudioWorkletNode(context, 'ordinel-output', {outputChannelCount: [2]});
-      node.connect(context.destination);
+      const gain = new GainNode(context, {gain: muted ? 0 : 1});
+      node.connect(gain).connect(context.destination);
       node.port.onmessage = event => {
         stats.underruns = event.data.underruns;
         stats.audioFramesPlayed = event.data.played;
@@ -60,7 +62,7 @@ export function createAudioOutput(params, stats) {
         }
       };
       await context.resume();
-      return {context, node, rate: context.sampleRate, startTime: 0, posted: 0, closed: false};
+      return {context, node, gain, rate: context.sampleRate, startTime: 0, posted: 0, closed: false};
     } catch (error) {
       return null;
     }
@@ -92,6 +94,7 @@ export function createAudioOutput(params, stats) {
       if (audio && !audio.closed) {
         keep(samples);
         audio.posted += samples.length / 2;
+        stats.audioFramesGiven += samples.length / 2;
         audio.node.port.postMessage(samples, [samples.buffer]);
       }
     },
@@ -108,10 +111,17 @@ export function createAudioOutput(params, stats) {
 
   return {
     services,
-    // Opens the output; the program finds it when it asks for its sound.
+    // Opens the output; the program finds it when it asks for its sound. Each run has one.
     async start() {
       audio = await open();
       return audio !== null;
+    },
+    // The sound goes on being made while muted, so that it comes back in step.
+    setMuted(mute) {
+      muted = mute;
+      if (audio) {
+        audio.gain.gain.value = mute ? 0 : 1;
+      }
     },
   };
 }

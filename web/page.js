@@ -1,37 +1,46 @@
-// The page around the program: the start screen that waits for a click (browsers let a page
-// sound only after one) while the downloads (loading.js) come in, then the program's run, with
-// the screen (screen.js) and the sound's output (audio_output.js) as the services its web host
-// asks of the page. A download that fails ends in the demo playing in silence with one line that
-// says so, or, where the program itself cannot load, in a message that says what to do.
+// The page around the program: the start screen that waits for a click, a tap or Enter (browsers
+// let a page sound only after one) while the downloads (loading.js) come in, then the program's
+// runs, with the screen (screen.js), the player's controls (player.js) and the sound's output
+// (audio_output.js) as the services its web host asks of the page. A download that fails ends in
+// the demo playing in silence with one line that says so, or, where the program itself cannot
+// load, in a message that says what to do.
 //
-// index.html?effect=NAME&tick=MS&frame=K&seed=S shows one still and sets body.dataset.ready;
+// index.html?scene=N starts the demo at its Nth scene. For tests and the curious:
+// ?effect=NAME&tick=MS&frame=K&seed=S shows one still and sets body.dataset.ready;
 // ?clock=virtual&seed=S runs the demo on a virtual clock; ?sound=0 runs it silent;
 // ?capture=SECONDS keeps the first seconds that the audio output is given, and ?music=SECONDS
-// renders the tune's first seconds without the output, for comparing the two.
+// renders the tune's first seconds without the output, for comparing the two. The program checks
+// the address before anything runs; what it refuses is said on the page.
 import {createAudioOutput} from './audio_output.js';
 import {giveSound, LoadFailure, loadProgram, loadSound, Progress, readManifest} from './loading.js';
+import {createPlayer} from './player.js';
 import {createScreen} from './screen.js';
 
 const params = new URLSearchParams(location.search);
+const scenes = 5;
+const sceneSeconds = 17;
 
-// What tests and the curious can read: when the first frame came, how many there were, the
-// audio worklet's counts, and the hash of the picture at the presents asked for with ?hash=.
+// What tests and the curious can read: when the first frame came, how many there were, how many
+// reached the canvas, the audio worklet's counts, and the hash of the picture at the presents
+// asked for with ?hash=.
 const stats = {
-  clickAt: 0, firstFrameAt: 0, presents: 0, underruns: 0, audioFramesPlayed: 0,
-  audioClosed: false, exitStatus: null, hashes: {}, sampleRate: 0, notice: '', failure: '',
+  clickAt: 0, firstFrameAt: 0, presents: 0, drawn: 0, underruns: 0, audioFramesPlayed: 0,
+  audioFramesGiven: 0, audioClosed: false, exitStatus: null, hashes: {}, sampleRate: 0,
+  notice: '', failure: '', runs: 0,
 };
 window.ordinelStats = stats;
 
-const output = createAudioOutput(params, stats);
-const page = {...createScreen(params, stats), ...output.services};
+// The services the program's web host asks for, filled in once the address is checked.
+const page = {};
 const progress = new Progress(document.getElementById('left'), document.getElementById('progress'));
+// Only a page asked to be silent in so many words leaves the sound unloaded.
 const silent = params.get('sound') === '0';
 
 function programEnded() {
   return new Promise(resolve => {
     page.ended = status => {
       stats.exitStatus = status;
-      resolve();
+      resolve(status);
     };
   });
 }
@@ -54,6 +63,7 @@ function fail(error) {
   hint.setAttribute('role', 'alert');
   document.getElementById('progress').hidden = true;
   document.getElementById('left').hidden = true;
+  document.getElementById('play').hidden = true;
   document.getElementById('start').hidden = false;
   document.body.dataset.failed = '1';
   stats.failure = message;
@@ -64,43 +74,109 @@ async function prepare() {
   return {manifest, program: loadProgram(manifest, progress, page)};
 }
 
+// The address as the program reads it, with the page's services made for what it asks; null,
+// with the reason on the page, where it is refused.
+async function checkAddress(program) {
+  const module = await program;
+  const query = JSON.parse(
+      module.ccall('ordinel_page_query', 'string', ['string'], [location.search]));
+  if (query.refusal) {
+    for (const overlay of document.querySelectorAll('.overlay')) {
+      overlay.hidden = true;
+    }
+    document.getElementById('reason').textContent = query.refusal;
+    document.getElementById('refused').hidden = false;
+    document.body.dataset.refused = '1';
+    return null;
+  }
+  const output = createAudioOutput(query, stats);
+  Object.assign(page, createScreen(query, stats), output.services);
+  return {module, query, output};
+}
+
 async function runStill() {
   const {program} = await prepare();
-  const module = await program;
-  const args = ['--still', params.get('effect'), params.get('tick') || '0',
-                params.get('frame') || '0', params.get('seed') || '1'];
+  const checked = await checkAddress(program);
+  if (!checked) {
+    return;
+  }
+  const {module, query} = checked;
   const finished = programEnded();
-  module.callMain(args);
+  module.callMain(['--still', query.effect, String(query.tick), String(query.frame),
+                   String(query.seed)]);
   await finished;
   document.body.dataset.ready = '1';
 }
 
 async function runMusic() {
   const {manifest, program} = await prepare();
-  const [module, sound] = await Promise.all([program, loadSound(manifest, progress)]);
-  if (sound) {
-    giveSound(module, sound);
+  const sound = loadSound(manifest, progress);
+  const checked = await checkAddress(program);
+  if (!checked) {
+    return;
+  }
+  const {module, query} = checked;
+  const loaded = await sound;
+  if (loaded) {
+    giveSound(module, loaded);
   }
   const finished = programEnded();
-  module.callMain(['--music', params.get('music')]);
+  module.callMain(['--music', String(query.musicSeconds)]);
   await finished;
   document.body.dataset.ready = '1';
 }
 
-async function runDemo() {
+// Resolves with the scene asked for (0: as the address says) at a click or a tap on the start
+// screen, Enter or Space on its button, or a scene's key.
+function startAsked() {
   const start = document.getElementById('start');
+  const button = document.getElementById('play');
+  const touch = matchMedia('(hover: none) and (pointer: coarse)').matches;
+  document.getElementById('hint').textContent =
+      touch ? 'tap to start' : 'click or press Enter to start';
   start.hidden = false;
-  const clicked = new Promise(resolve => start.addEventListener('click', resolve, {once: true}));
+  button.focus();
+  return new Promise(resolve => {
+    function asked(scene) {
+      start.removeEventListener('click', clicked);
+      removeEventListener('keydown', key);
+      resolve(scene);
+    }
+    const clicked = () => asked(0);
+    const key = event => {
+      if (/^[1-9]$/.test(event.key) && Number(event.key) <= scenes && !event.repeat) {
+        asked(Number(event.key));
+      }
+    };
+    start.addEventListener('click', clicked);
+    addEventListener('keydown', key);
+  });
+}
+
+async function runDemo() {
+  const asked = startAsked();
   const {manifest, program} = await prepare();
   // A program that cannot load says so at once, not after the click.
   program.catch(fail);
   const sound = silent ? Promise.resolve(null)
                        : loadSound(manifest, progress).catch(error => ({failure: error}));
-  await clicked;
+  const checking = checkAddress(program);
+  // An address refused before the click ends it here.
+  const refused = checking.then(checked => checked ? new Promise(() => {}) : null, () => null);
+  const scene = await Promise.race([asked, refused]);
+  if (scene === null) {
+    return;
+  }
   stats.clickAt = performance.now();
   document.getElementById('hint').textContent = 'loading';
+  document.getElementById('play').hidden = true;
+  const checked = await checking;
+  if (!checked) {
+    return;
+  }
+  const {module, query, output} = checked;
+  // The output is opened inside the click that asked for it, which is what lets it sound.
   const opened = output.start();
-  const module = await program;
   const [loaded, playing] = await Promise.all([sound, opened]);
   if (loaded && loaded.failure) {
     notice(`The sound could not be loaded (${loaded.failure.message}); the demo plays in silence.`);
@@ -111,9 +187,43 @@ async function runDemo() {
   } else if (loaded) {
     giveSound(module, loaded);
   }
-  start.hidden = true;
-  document.body.dataset.started = '1';
-  module.callMain(params.get('clock') === 'virtual' ? ['--virtual', params.get('seed') || '1'] : []);
+
+  const player = createPlayer({output, scenes, sceneSeconds});
+  const again = document.getElementById('again');
+  let next = 0;  // the scene that the run ending now gives way to
+  player.onScene(chosen => {
+    next = chosen;
+    player.end();
+  });
+
+  async function play(chosen) {
+    document.getElementById('start').hidden = true;
+    document.getElementById('end').hidden = true;
+    document.body.dataset.ended = '';
+    document.body.dataset.started = '1';
+    const finished = programEnded();
+    ++stats.runs;
+    player.playing(module, chosen);
+    module.callMain(query.virtualClock ? ['--virtual', String(query.seed)]
+                                       : chosen > 1 ? ['--scene', String(chosen)] : []);
+    await finished;
+    player.playing(null);
+    if (next > 0) {
+      const following = next;
+      next = 0;
+      // The new run starts once the old one's call has returned, with an output of its own.
+      setTimeout(() => {
+        output.start().then(() => play(following));
+      });
+      return;
+    }
+    page.showEnd();
+    again.focus();
+  }
+  again.addEventListener('click', () => {
+    output.start().then(() => play(1));
+  });
+  play(scene > 0 ? scene : query.scene);
 }
 
 // From a file, the page has said what to do instead (index.html).

@@ -87,17 +87,19 @@ std::string ModeWords(unsigned modes) {
   return words;
 }
 
-class Refusal {
- public:
-  explicit Refusal(std::string reason) : reason_(std::move(reason)) {}
-  const std::string& reason() const { return reason_; }
-
- private:
-  std::string reason_;
+// The first reason an address is refused; later checks go on with default values, and only the
+// first reason is given. (The web build has no exceptions.)
+struct Refusal {
+  std::string reason;
+  void Refuse(const std::string& why) {
+    if (reason.empty()) {
+      reason = why;
+    }
+  }
 };
 
-std::uint32_t Number(const std::string& name, const std::string& value, std::uint32_t minimum,
-                     std::uint32_t maximum, std::string_view why = {}) {
+std::uint32_t Number(Refusal& refusal, const std::string& name, const std::string& value,
+                     std::uint32_t minimum, std::uint32_t maximum, std::string_view why = {}) {
   const auto parsed = ParseWholeNumber(value, minimum, maximum);
   if (!parsed) {
     std::string reason = name + " takes a whole number from " + std::to_string(minimum) + " to " +
@@ -105,19 +107,21 @@ std::uint32_t Number(const std::string& name, const std::string& value, std::uin
     if (!why.empty()) {
       reason += " (" + std::string(why) + ")";
     }
-    throw Refusal(reason);
+    refusal.Refuse(reason);
+    return minimum;
   }
   return *parsed;
 }
 
-bool Switch(const std::string& name, const std::string& value) {
+bool Switch(Refusal& refusal, const std::string& name, const std::string& value) {
   if (value != "0" && value != "1") {
-    throw Refusal(name + " takes 0 or 1, not " + Quoted(value));
+    refusal.Refuse(name + " takes 0 or 1, not " + Quoted(value));
   }
   return value == "1";
 }
 
-std::vector<std::uint32_t> Numbers(const std::string& name, const std::string& value) {
+std::vector<std::uint32_t> Numbers(Refusal& refusal, const std::string& name,
+                                   const std::string& value) {
   std::vector<std::uint32_t> numbers;
   std::string_view rest = value;
   while (!rest.empty()) {
@@ -126,8 +130,9 @@ std::vector<std::uint32_t> Numbers(const std::string& name, const std::string& v
         ParseWholeNumber(rest.substr(0, comma), 1, std::numeric_limits<std::uint32_t>::max());
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     if (!number || (comma != std::string_view::npos && rest.empty())) {
-      throw Refusal(name + " takes present numbers from 1 up, separated by commas, not " +
-                    Quoted(value));
+      refusal.Refuse(name + " takes present numbers from 1 up, separated by commas, not " +
+                     Quoted(value));
+      return {};
     }
     numbers.push_back(*number);
   }
@@ -135,7 +140,7 @@ std::vector<std::uint32_t> Numbers(const std::string& name, const std::string& v
 }
 
 // The known parameters by name, each given once; the others are dropped.
-std::map<std::string, std::string> Split(std::string_view search) {
+std::map<std::string, std::string> Split(Refusal& refusal, std::string_view search) {
   if (search.starts_with('?')) {
     search.remove_prefix(1);
   }
@@ -153,17 +158,17 @@ std::map<std::string, std::string> Split(std::string_view search) {
       known = known || parameter.name == name;
     }
     if (known && !given.emplace(name, value).second) {
-      throw Refusal(name + " is given more than once");
+      refusal.Refuse(name + " is given more than once");
     }
   }
   return given;
 }
 
-PageQuery Parse(std::string_view search) {
-  const std::map<std::string, std::string> given = Split(search);
+PageQuery Parse(Refusal& refusal, std::string_view search) {
+  const std::map<std::string, std::string> given = Split(refusal, search);
   PageQuery query;
   if (given.contains("effect") && given.contains("music")) {
-    throw Refusal("effect (a still) and music (the tune alone) cannot be asked for together");
+    refusal.Refuse("effect (a still) and music (the tune alone) cannot be asked for together");
   }
   query.mode = given.contains("effect")  ? PageMode::Still
                : given.contains("music") ? PageMode::Music
@@ -174,8 +179,8 @@ PageQuery Parse(std::string_view search) {
   for (const Parameter& parameter : kParameters) {
     const std::string name(parameter.name);
     if (given.contains(name) && (parameter.modes & mode) == 0) {
-      throw Refusal(name + " goes with " + ModeWords(parameter.modes) + ", not with " +
-                    ModeWords(mode));
+      refusal.Refuse(name + " goes with " + ModeWords(parameter.modes) + ", not with " +
+                     ModeWords(mode));
     }
   }
   const int demoSeconds = DemoSeconds();
@@ -188,38 +193,39 @@ PageQuery Parse(std::string_view search) {
         }
       }
       if (query.effect.empty()) {
-        throw Refusal("effect takes one of " + EffectNames() + ", not " + Quoted(value));
+        refusal.Refuse("effect takes one of " + EffectNames() + ", not " + Quoted(value));
       }
     } else if (name == "tick") {
-      query.tick = Number(name, value, 0, std::numeric_limits<std::uint32_t>::max());
+      query.tick = Number(refusal, name, value, 0, std::numeric_limits<std::uint32_t>::max());
     } else if (name == "frame") {
-      query.frame = Number(name, value, 0, kLastStillFrame, "frame numbers have four digits");
+      query.frame =
+          Number(refusal, name, value, 0, kLastStillFrame, "frame numbers have four digits");
     } else if (name == "seed") {
-      query.seed = Number(name, value, 0, std::numeric_limits<std::uint32_t>::max());
+      query.seed = Number(refusal, name, value, 0, std::numeric_limits<std::uint32_t>::max());
     } else if (name == "music") {
       query.musicSeconds =
-          Number(name, value, 1, static_cast<std::uint32_t>(demoSeconds) + 1, secondsWhy);
+          Number(refusal, name, value, 1, static_cast<std::uint32_t>(demoSeconds) + 1, secondsWhy);
     } else if (name == "scene") {
-      query.scene = static_cast<int>(
-          Number(name, value, 1, static_cast<std::uint32_t>(Effects().size()), "one a scene"));
+      query.scene = static_cast<int>(Number(
+          refusal, name, value, 1, static_cast<std::uint32_t>(Effects().size()), "one a scene"));
     } else if (name == "clock") {
       if (value != "virtual") {
-        throw Refusal("clock takes 'virtual' or is left out, not " + Quoted(value));
+        refusal.Refuse("clock takes 'virtual' or is left out, not " + Quoted(value));
       }
       query.virtualClock = true;
     } else if (name == "sound") {
-      query.sound = Switch(name, value);
+      query.sound = Switch(refusal, name, value);
     } else if (name == "capture") {
       query.captureSeconds =
-          Number(name, value, 1, static_cast<std::uint32_t>(demoSeconds) + 1, secondsWhy);
+          Number(refusal, name, value, 1, static_cast<std::uint32_t>(demoSeconds) + 1, secondsWhy);
     } else if (name == "timing") {
-      query.timing = Switch(name, value);
+      query.timing = Switch(refusal, name, value);
     } else if (name == "hash") {
-      query.hashAt = Numbers(name, value);
+      query.hashAt = Numbers(refusal, name, value);
     }
   }
   if (query.mode == PageMode::Demo && given.contains("seed") && !query.virtualClock) {
-    throw Refusal("seed sets the tunnel's texture on the virtual clock only (clock=virtual)");
+    refusal.Refuse("seed sets the tunnel's texture on the virtual clock only (clock=virtual)");
   }
   return query;
 }
@@ -257,11 +263,12 @@ std::optional<std::uint32_t> ParseWholeNumber(std::string_view text, std::uint32
 }
 
 PageQueryResult ParsePageQuery(std::string_view search) {
-  try {
-    return PageQueryResult{Parse(search), {}};
-  } catch (const Refusal& refusal) {
-    return PageQueryResult{std::nullopt, refusal.reason()};
+  Refusal refusal;
+  PageQuery query = Parse(refusal, search);
+  if (!refusal.reason.empty()) {
+    return PageQueryResult{std::nullopt, refusal.reason};
   }
+  return PageQueryResult{std::move(query), {}};
 }
 
 std::string PageQueryJson(const PageQueryResult& result) {

@@ -1,5 +1,5 @@
-// The program's picture on the page: the canvas scaled by whole numbers, the fullscreen button,
-// the end screen, the message box, and the services the program's web host asks for them.
+// The program's picture on the page: the canvas fitted to the window, the fullscreen button, the
+// end screen, the message box, and the services the program's web host asks for them.
 
 function fnv1a(bytes) {
   let hash = 0x811c9dc5;
@@ -9,35 +9,80 @@ function fnv1a(bytes) {
   return hash.toString(16).padStart(8, '0');
 }
 
-export function createScreen(params, stats) {
+export function createScreen(query, stats) {
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d');
   // ?timing=1 keeps the time of every present, for measuring a frame's cost.
-  const timing = params.get('timing') === '1' ? [] : null;
+  const timing = query.timing ? [] : null;
   window.ordinelTiming = timing;
-  const hashAt = new Set((params.get('hash') || '').split(',').filter(x => x).map(Number));
+  const hashAt = new Set(query.hashAt);
 
-  // Whole-number scaling in device pixels, so that every program pixel stays square and sharp.
+  // The largest picture that fits, its aspect kept; F switches to the largest whole number of
+  // device pixels a program pixel, where every pixel is square and sharp. Between whole numbers
+  // the picture is smoothed, which evens out the dither's pattern instead of beating against it.
+  let wholeNumbers = false;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / 640,
-                                                  innerHeight * ratio / 400)));
-    canvas.style.width = (640 * scale / ratio) + 'px';
-    canvas.style.height = (400 * scale / ratio) + 'px';
+    const fitted = Math.min(innerWidth * ratio / 640, innerHeight * ratio / 400);
+    const scale = wholeNumbers && fitted >= 1 ? Math.floor(fitted) : fitted;
+    // Whole device pixels, so that a whole-number scale starts on a pixel's edge.
+    const width = Math.round(640 * scale);
+    const height = Math.round(400 * scale);
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    canvas.style.left = Math.floor((innerWidth * ratio - width) / 2) / ratio + 'px';
+    canvas.style.top = Math.floor((innerHeight * ratio - height) / 2) / ratio + 'px';
+    canvas.classList.toggle('exact', Number.isInteger(scale));
+    document.body.dataset.scale = scale.toFixed(3);
   }
   addEventListener('resize', fit);
   matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', fit);
   fit();
-
-  document.getElementById('fullscreen').addEventListener('click', event => {
-    event.stopPropagation();
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else {
-      document.documentElement.requestFullscreen().catch(() => {});
+  addEventListener('keydown', event => {
+    if ((event.key === 'f' || event.key === 'F') && !event.ctrlKey && !event.altKey &&
+        !event.metaKey && !event.repeat && query.mode === 'demo') {
+      wholeNumbers = !wholeNumbers;
+      fit();
     }
   });
-  document.getElementById('again').addEventListener('click', () => location.reload());
+
+  // Full screen where the browser has it (not every phone's does), under either of its names;
+  // in full screen the first Escape only leaves it, which the page says.
+  const root = document.documentElement;
+  const requestFullscreen = root.requestFullscreen || root.webkitRequestFullscreen;
+  const exitFullscreen = document.exitFullscreen || document.webkitExitFullscreen;
+  const fullscreenElement = () => document.fullscreenElement || document.webkitFullscreenElement;
+  const fullscreenButton = document.getElementById('fullscreen');
+  fullscreenButton.hidden = !requestFullscreen ||
+      !(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+  fullscreenButton.addEventListener('click', event => {
+    event.stopPropagation();
+    try {
+      const done = fullscreenElement() ? exitFullscreen.call(document)
+                                       : requestFullscreen.call(root);
+      if (done && done.catch) {
+        done.catch(() => {});
+      }
+    } catch (error) {
+      fullscreenButton.hidden = true;
+    }
+  });
+  const escapeWord = document.getElementById('escape-word');
+  let escapeTimer = 0;
+  function fullscreenChanged() {
+    const full = Boolean(fullscreenElement());
+    fullscreenButton.textContent = full ? 'Leave full screen' : 'Full screen';
+    clearTimeout(escapeTimer);
+    escapeWord.hidden = !full;
+    if (full) {
+      escapeTimer = setTimeout(() => {
+        escapeWord.hidden = true;
+      }, 4000);
+    }
+    document.body.dataset.fullscreen = full ? '1' : '';
+  }
+  document.addEventListener('fullscreenchange', fullscreenChanged);
+  document.addEventListener('webkitfullscreenchange', fullscreenChanged);
 
   let image = null;
   let dirty = false;
@@ -45,6 +90,7 @@ export function createScreen(params, stats) {
     if (dirty) {
       context2d.putImageData(image, 0, 0);
       dirty = false;
+      ++stats.drawn;
     }
     requestAnimationFrame(draw);
   }
@@ -75,7 +121,7 @@ export function createScreen(params, stats) {
     },
     // A still stays on the canvas after its run has closed the window.
     window(open) {
-      if (open || !params.has('effect')) {
+      if (open || query.mode !== 'still') {
         canvas.hidden = !open;
       }
     },
@@ -105,9 +151,10 @@ export function createScreen(params, stats) {
     },
     ended(status) {
       stats.exitStatus = status;
-      if (!params.has('effect')) {
-        document.getElementById('end').hidden = false;
-      }
+      document.body.dataset.ended = '1';
+    },
+    showEnd() {
+      document.getElementById('end').hidden = false;
       document.body.dataset.ended = '1';
     },
   };

@@ -1,21 +1,28 @@
 // The page's entry into the program. The page checks its address with ordinel_page_query and then
 // starts the program with its arguments:
 //   (none)                          the demo, on the page's clock
+//   --scene N                       the demo from its Nth scene, the music from that scene's start
 //   --virtual SEED                  the demo on a virtual clock, 1 ms a reading, as the headless
 //                                   host runs it, with the tunnel's texture from SEED
 //   --still EFFECT TICK FRAME SEED  one frame of one effect, as the frame renderer draws it
 //   --music SECONDS                 the tune's first seconds rendered without the audio output
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/effect_table.h"
+#include "display/display_two.h"
 #include "platform/api/win32.h"
 #include "platform/hosts/host.h"
 #include "platform/hosts/web/web_host.h"
+#include "platform/program_time.h"
+#include "platform/testing.h"
+#include "shell/music.h"
 #include "shell/random.h"
+#include "shell/window.h"
 #include "web/music_render.h"
 #include "web/page_query.h"
 #include "web/still.h"
@@ -29,7 +36,75 @@ std::optional<std::uint32_t> Number(const char* text) {
   return ParseWholeNumber(text, 0, std::numeric_limits<std::uint32_t>::max());
 }
 
+bool paused = false;
+std::uint32_t runStart = 0;  // the program's tick count when the run began
+
+// The sequence as WinMain runs it, from the scene given (0 for the first), with the music from
+// where that scene starts in the tune.
+int RunFromScene(std::size_t scene) {
+  auto* window = new CWindow("Ordinel", 640, 400);
+  auto* display = new CDisplayTwo();
+  display->Create();
+  PlayMusic("music.mid", window->hwnd);
+  const auto effects = Effects();
+  std::uint32_t from = 0;
+  for (std::size_t i = 0; i < scene; ++i) {
+    from += static_cast<std::uint32_t>(effects[i].seconds) * 1000;
+  }
+  if (from > 0 && musicDevice != 0) {
+    MCI_PLAY_PARMS play{};
+    play.dwFrom = from;
+    play.dwCallback = reinterpret_cast<DWORD_PTR>(window->hwnd);
+    mciSendCommandA(musicDevice, MCI_PLAY, MCI_FROM | MCI_NOTIFY,
+                    reinterpret_cast<DWORD_PTR>(&play));
+  }
+  for (const EffectEntry& effect : effects) {
+    effect.make();
+  }
+  RunSequence(window, display, effects.subspan(scene));
+  StopMusic();
+  delete display;
+  delete window;
+  return 0;
+}
+
+// A run after another in the same page starts as the first did: nothing open, no key down.
+void ResetForRun() {
+  platform::Reset();
+  std::memset(keyState, 0, sizeof keyState);
+  appActive = false;
+  paused = false;
+  web::SetPaused(false);
+  runStart = platform::ProgramTicks();
+}
+
 }  // namespace
+
+// The player's pause: the picture and the music stand still together until resumed.
+extern "C" void ordinel_page_pause(int pause) {
+  if ((pause != 0) == paused) {
+    return;
+  }
+  paused = pause != 0;
+  if (paused) {
+    platform::HoldTime();
+  } else {
+    platform::ResumeTime();
+  }
+  web::SetPaused(paused);
+}
+
+// The player's end control: Escape, pressed while the demo plays or is paused.
+extern "C" void ordinel_page_end() {
+  ordinel_page_pause(0);
+  web::PushEvent(host::Event{host::EventKind::KeyDown, VK_ESCAPE});
+  host::Wake();
+}
+
+// The seconds of program time the run has played, which the page counts its scenes by.
+extern "C" double ordinel_page_seconds() {
+  return static_cast<std::uint32_t>(platform::ProgramTicks() - runStart) / 1000.0;
+}
 
 // The page's address checked: its query as JSON, valid until the next call.
 extern "C" const char* ordinel_page_query(const char* search) {
@@ -54,7 +129,14 @@ int main(int argc, char** argv) {
     if (tick && frame && seed && RunStill(argv[2], *tick, *frame, *seed)) {
       status = 0;
     }
+  } else if (argc == 3 && mode == "--scene") {
+    const auto scene = ParseWholeNumber(argv[2], 1, static_cast<std::uint32_t>(Effects().size()));
+    if (scene) {
+      ResetForRun();
+      status = RunFromScene(*scene - 1);
+    }
   } else if (argc == 1 || (argc == 3 && mode == "--virtual" && Number(argv[2]))) {
+    ResetForRun();
     if (argc == 3) {
       web::SetVirtualTicks(0);
       ResetRandom();

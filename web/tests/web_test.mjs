@@ -81,8 +81,9 @@ const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run'
                '--disable-background-networking', '--disable-component-update', '--disable-sync',
                '--autoplay-policy=user-gesture-required'];
 
-// A fresh browser with a fresh profile for every case; the console's messages are kept.
-async function withPage(faults, body) {
+// A fresh browser with a fresh profile for every case; the console's messages are kept. device
+// gives the viewport, the device pixels a CSS pixel and touch, as Playwright takes them.
+async function withPage(faults, body, device = {viewport: {width: 800, height: 600}}) {
   const server = await serve(faults instanceof Set ? {hidden: faults} : faults);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ordinel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -90,7 +91,7 @@ async function withPage(faults, body) {
     headless: true,
     args: flags,
     chromiumSandbox: process.getuid() !== 0,
-    viewport: {width: 800, height: 600},
+    ...device,
   });
   const page = context.pages()[0] || await context.newPage();
   const messages = [];
@@ -159,10 +160,10 @@ function still(effect, tick, frame, seed) {
   };
 }
 
-async function startDemo(page, url) {
+async function startDemo(page, url, start = () => page.click('#start')) {
   await page.goto(url);
   await page.waitForSelector('#start:not([hidden])');
-  await page.click('#start');
+  await start();
   await page.waitForFunction(() => window.ordinelStats.presents > 0, null, {timeout: 20000});
   const stats = await page.evaluate(() => window.ordinelStats);
   console.log(`    first frame ${(stats.firstFrameAt - stats.clickAt).toFixed(0)} ms after the click`);
@@ -434,6 +435,176 @@ const cases = [
       return Buffer.from(await page.evaluate(() => window.ordinelCaptured()), 'base64');
     });
     check(live.equals(offline), 'the live audio differs from the offline render');
+  }],
+  ['Enter starts it; Space pauses picture and sound together and resumes them', async () => {
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?capture=30`, async () => {
+        check(await page.evaluate(() => document.activeElement.id) === 'play',
+              'the start button has not the focus');
+        await page.keyboard.press('Enter');
+      });
+      await page.waitForFunction(() => window.ordinelStats.audioFramesGiven > 44100 * 2, null,
+                                 {timeout: 20000});
+      await page.keyboard.press(' ');
+      // The tune fades out over a few milliseconds; what the output is given from then on counts.
+      await page.waitForTimeout(300);
+      const paused = await page.evaluate(() => ({...window.ordinelStats}));
+      await page.waitForTimeout(1500);
+      const later = await page.evaluate(() => ({...window.ordinelStats}));
+      check(later.presents === paused.presents,
+            `${later.presents - paused.presents} frames while paused`);
+      check(await page.isVisible('#word'), 'nothing on the page says it is paused');
+      await page.keyboard.press(' ');
+      await page.waitForTimeout(1500);
+      const resumed = await page.evaluate(() => ({...window.ordinelStats}));
+      check(resumed.presents > later.presents + 50,
+            `${resumed.presents - later.presents} frames after resuming`);
+      const given = Buffer.from(await page.evaluate(() => window.ordinelCaptured()), 'base64');
+      const samples = new Float32Array(given.buffer, given.byteOffset, given.length / 4);
+      const peak = (from, to) => {
+        let most = 0;
+        for (let i = 2 * from; i < 2 * to && i < samples.length; ++i) {
+          most = Math.max(most, Math.abs(samples[i]));
+        }
+        return most;
+      };
+      const silent = peak(paused.audioFramesGiven, later.audioFramesGiven);
+      check(later.audioFramesGiven > paused.audioFramesGiven, 'the output was not fed while paused');
+      check(silent === 0, `the sound while paused peaks at ${silent}`);
+      check(peak(later.audioFramesGiven, resumed.audioFramesGiven) > 0.01,
+            'the sound did not come back');
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['a scene key starts the demo again at that scene, and the link names it', async () => {
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?scene=4&sound=0`);
+      await page.waitForTimeout(500);
+      await page.click('#copy-link');
+      await page.waitForFunction(() => /scene=4$/.test(document.getElementById('word').textContent));
+      await page.keyboard.press('2');
+      await page.waitForFunction(() => window.ordinelStats.runs === 2 &&
+                                       window.ordinelStats.presents > 0);
+      await page.waitForTimeout(1000);
+      await page.mouse.move(10, 10);
+      await page.click('#copy-link');
+      await page.waitForFunction(() => /scene=2$/.test(document.getElementById('word').textContent));
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['Play again plays it again without a reload, the focus on it', async () => {
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?sound=0`);
+      await page.evaluate(() => {
+        window.notReloaded = true;
+      });
+      await page.waitForFunction(() => window.ordinelStats.presents > 20);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#end:not([hidden])');
+      check(await page.evaluate(() => document.activeElement.id) === 'again',
+            'Play again has not the focus');
+      const before = await page.evaluate(() => window.ordinelStats.presents);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(from => window.ordinelStats.presents > from + 50, before);
+      check(await page.evaluate(() => window.notReloaded === true), 'the page was reloaded');
+      check(await page.isHidden('#end'), 'the end screen stays');
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['an address out of range is refused on the page with the reason', async () => {
+    const cases = [
+      ['?effect=bump&frame=-1', 'frame takes a whole number from 0 to 9999'],
+      ['?effect=bump&frame=4294967295', 'frame takes a whole number from 0 to 9999'],
+      ['?capture=1e9', 'capture takes a whole number from 1 to'],
+      ['?music=100000', 'music takes a whole number from 1 to'],
+      ['?effect=nosuch', 'effect takes one of bump, wave, blob, torus, tunnel'],
+      ['?scene=9', 'scene takes a whole number from 1 to 5'],
+    ];
+    await withPage(new Set(), async (page, base, messages) => {
+      for (const [search, reason] of cases) {
+        await page.goto(base + search);
+        await page.waitForSelector('#refused:not([hidden])', {timeout: 20000});
+        const shown = await page.textContent('#reason');
+        check(shown.startsWith(reason), `${search}: "${shown}"`);
+      }
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
+  ['on a phone a tap starts it, a tap shows the controls and End ends it', async () => {
+    const phone = {viewport: {width: 375, height: 667}, deviceScaleFactor: 3, isMobile: true,
+                   hasTouch: true};
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?sound=0`, async () => {
+        const hint = await page.textContent('#hint');
+        check(hint.includes('tap'), `the hint says "${hint}"`);
+        await page.tap('#start');
+      });
+      await page.waitForTimeout(4000);
+      check(await page.evaluate(() => document.getElementById('controls').classList.contains(
+                'faded')), 'the controls do not fade');
+      await page.touchscreen.tap(180, 150);
+      check(await page.isVisible('#controls:not(.faded)'), 'a tap does not show the controls');
+      await page.tap('#stop');
+      await page.waitForSelector('#end:not([hidden])', {timeout: 10000});
+      check(messages.some(m => m.text === 'ordinel: exit status 0'), 'no exit status logged');
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    }, phone);
+  }],
+  // The largest picture with its aspect, in the sizes of a laptop, a desktop and a phone; F gives
+  // whole device pixels a program pixel. ORDINEL_SCREENSHOTS=DIR keeps a screenshot of each.
+  ['the picture fills the window, and F makes it pixel-exact', async () => {
+    const sizes = [[1280, 720, 1], [1920, 1080, 1], [375, 667, 3]];
+    for (const [width, height, ratio] of sizes) {
+      await withPage(new Set(), async (page, base, messages) => {
+        await startDemo(page, `${base}?scene=3&sound=0`);
+        await page.waitForTimeout(1500);
+        const box = async () => page.evaluate(() => {
+          const rect = document.getElementById('screen').getBoundingClientRect();
+          return {x: rect.x, y: rect.y, width: rect.width, height: rect.height};
+        });
+        const fitted = await box();
+        const share = Math.max(fitted.width / width, fitted.height / height);
+        console.log(`    ${width} x ${height} at ${ratio}: ${fitted.width.toFixed(1)} x ` +
+                    `${fitted.height.toFixed(1)}, ${(100 * share).toFixed(0)} % of the limiting side`);
+        check(share >= 0.85, `${(100 * share).toFixed(0)} % of the limiting side`);
+        check(Math.abs(fitted.width / fitted.height - 1.6) < 0.01, 'the aspect is not kept');
+        if (process.env.ORDINEL_SCREENSHOTS) {
+          await page.screenshot({path: path.join(process.env.ORDINEL_SCREENSHOTS,
+                                                 `fitted-${width}x${height}.png`)});
+        }
+        await page.keyboard.press('f');
+        const exact = await box();
+        const devicePixels = exact.width * ratio;
+        // Layout rounds to a 64th of a CSS pixel.
+        check(Math.abs(devicePixels - 640 * Math.round(devicePixels / 640)) < 0.1,
+              `${devicePixels} device pixels wide after F`);
+        if (process.env.ORDINEL_SCREENSHOTS) {
+          await page.screenshot({path: path.join(process.env.ORDINEL_SCREENSHOTS,
+                                                 `exact-${width}x${height}.png`)});
+        }
+        check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+      }, {viewport: {width, height}, deviceScaleFactor: ratio});
+    }
+  }],
+  ['full screen is offered only where it exists, and says what Escape does there', async () => {
+    await withPage(new Set(), async (page, base) => {
+      await startDemo(page, `${base}?sound=0`);
+      await page.mouse.move(100, 100);
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.body.dataset.fullscreen === '1');
+      const word = await page.textContent('#escape-word');
+      check(await page.isVisible('#escape-word') && word.includes('Escape leaves full screen'),
+            'nothing says that Escape leaves full screen first');
+      await page.addInitScript(() => {
+        delete Element.prototype.requestFullscreen;
+        delete Element.prototype.webkitRequestFullscreen;
+        Object.defineProperty(Document.prototype, 'fullscreenEnabled', {get: () => false});
+        Object.defineProperty(Document.prototype, 'webkitFullscreenEnabled', {get: () => false});
+      });
+      await startDemo(page, `${base}?sound=0`);
+      await page.mouse.move(100, 100);
+      check(await page.isHidden('#fullscreen'), 'a full-screen button without full screen');
+    });
   }],
   // The pace is the program's own 10 ms, not the screen's: a host that drew one frame per
   // animation frame would run at 60 a second, one that yielded on a timer at about 70. Every

@@ -57,6 +57,8 @@ std::uint32_t Ticks() {
 // Rests only until the next millisecond, whatever the tick: the page's timers are too coarse to
 // aim further.
 void RestBeforeTick(std::uint32_t reading, std::uint32_t /*tick*/) {
+  // A paused program's time stands still, so its poll would never see the next tick.
+  web::WaitWhilePaused();
   const double now = emscripten_get_now();
   const double tick = std::floor(now);
   if (GetClock().virtualTime ||

@@ -26,6 +26,11 @@ void ShowNewestFrame();
 // Writes the exit status to the console and lets the page show its end screen.
 void ReportExit(int status);
 
+// While paused the program goes no further than its next present or rest, the music kept fed
+// (the caller holds the program's time meanwhile); unpausing wakes it.
+void SetPaused(bool paused);
+void WaitWhilePaused();
+
 }  // namespace web
 
 namespace web {

@@ -28,9 +28,13 @@ void ordinel_web_exit(int status);
 
 namespace {
 
+// How long a paused program waits at a time before it feeds the music again.
+constexpr int kPausedWait = 50;
+
 struct State {
   bool listening = false;
   bool open = false;
+  bool paused = false;
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> picture;  // RGBA bytes in memory order
@@ -113,6 +117,21 @@ void ReportExit(int status) {
   ordinel_web_exit(status);
 }
 
+void SetPaused(bool paused) {
+  GetState().paused = paused;
+  if (!paused) {
+    ordinel_web_wake();
+  }
+}
+
+void WaitWhilePaused() {
+  while (GetState().paused) {
+    if (!ordinel_web_wait(kPausedWait)) {
+      PumpAudio();
+    }
+  }
+}
+
 }  // namespace web
 
 namespace host {
@@ -132,6 +151,7 @@ bool OpenWindow(const char* /*title*/, int /*clientX*/, int /*clientY*/, int cli
   }
   Listen();
   state.open = true;
+  state.events.clear();
   state.width = clientWidth;
   state.height = clientHeight;
   state.picture.assign(static_cast<std::size_t>(clientWidth) * clientHeight, 0xFF000000U);
@@ -206,6 +226,7 @@ void Present(const std::uint8_t* pixels, int pitch, const std::uint32_t* palette
   }
   // The browser draws, plays and delivers input only while the program is not running.
   web::PumpAudio();
+  web::WaitWhilePaused();
   ordinel_web_yield();
 }
 
