@@ -13,6 +13,7 @@ add_library(platform STATIC
   platform/formats/bmp_reader.cpp
   platform/formats/midi_file.cpp
   platform/formats/whole_file.cpp
+  platform/formats/data_files.cpp
   platform/mci.cpp
   platform/audio/sequencer.cpp
   platform/audio/hold_follower.cpp
