@@ -19,6 +19,8 @@ namespace {
 // The least part of a millisecond left that a one-millisecond timer may wait out: one started with
 // less left often ends past the tick after the next.
 constexpr double kLeastTimerRest = 0.25;
+// How late a page's timer may end, in milliseconds, on a busy machine.
+constexpr double kTimerLateness = 1.5;
 
 struct Clock {
   bool virtualTime = false;
@@ -54,21 +56,25 @@ std::uint32_t Ticks() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now));
 }
 
-// Rests only until the next millisecond, whatever the tick: the page's timers are too coarse to
-// aim further.
-void RestBeforeTick(std::uint32_t reading, std::uint32_t /*tick*/) {
+void RestBeforeTick(std::uint32_t reading, std::uint32_t tick) {
   // A paused program's time stands still, so its poll would never see the next tick.
   web::WaitWhilePaused();
   const double now = emscripten_get_now();
-  const double tick = std::floor(now);
+  const double start = std::floor(now);
   if (GetClock().virtualTime ||
-      static_cast<std::uint32_t>(static_cast<std::uint64_t>(tick)) != reading) {
+      static_cast<std::uint32_t>(static_cast<std::uint64_t>(start)) != reading) {
     return;
   }
-  // Timers count whole milliseconds and end in the next one wherever in this one they start, so
-  // the rest waits a timer's millisecond where enough of this one is left and otherwise only
-  // gives the browser its turn.
-  ordinel_web_rest(tick + 1.0 - now > kLeastTimerRest ? 1 : 0);
+  // Timers count whole milliseconds and often end late by part of one, so a rest towards a tick
+  // further off ends a timer's lateness before it; the poll's later rests come a millisecond at a
+  // time. Those wait a timer's millisecond where enough of this one is left (it ends in the next)
+  // and otherwise only give the browser its turn.
+  const double left = static_cast<std::int32_t>(tick - reading) + (start - now);
+  if (left > 1.0 + kTimerLateness) {
+    ordinel_web_rest(static_cast<int>(left - kTimerLateness));
+  } else {
+    ordinel_web_rest(start + 1.0 - now > kLeastTimerRest ? 1 : 0);
+  }
 }
 
 }  // namespace host
