@@ -95,6 +95,8 @@ void NameTheProgram() {
   SDL_SetHintWithPriority(SDL_HINT_APP_NAME, "Ordinel", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game", SDL_HINT_DEFAULT);
+  // SDL gives the role to PipeWire only; PulseAudio takes it from the client's properties.
+  setenv("PULSE_PROP", "media.role=game", 0);
 }
 
 }  // namespace
