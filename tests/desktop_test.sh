@@ -148,7 +148,8 @@ start_pulse() {
     sleep 0.1
   done
   pactl info >/dev/null 2>&1 || fail "PulseAudio did not start: $(tail -n 5 "$work/pulse.log")"
-  parec -d rec.monitor --raw --format=float32le --rate=44100 --channels=2 >"$1" &
+  : >"$1"
+  parec -d rec.monitor --raw --format=float32le --rate=44100 --channels=2 >>"$1" &
   parec=$!
   pids+=("$parec")
 }
