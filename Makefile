@@ -19,15 +19,21 @@ build: deps
 run: build
 	cd assets && ../$(BUILD)/ordinel
 
+# The tests' temporary files go in a folder of their own, which they must leave empty.
+TEST_TMP = $(abspath $(BUILD))/test-tmp
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
+	cd $(BUILD) && TMPDIR=$(TEST_TMP) ctest --output-on-failure -j $(JOBS)
+	@scripts/left-empty.sh $(TEST_TMP)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORDINEL_SANITIZE=ON -DORDINEL_BENCH=OFF \
 	  -DORDINEL_CORPUS_DIR=$(CORPUS)
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	rm -rf build-asan/test-tmp && mkdir -p build-asan/test-tmp
+	cd build-asan && TMPDIR=$(CURDIR)/build-asan/test-tmp ctest --output-on-failure -j $(JOBS)
+	@scripts/left-empty.sh build-asan/test-tmp
 
 # The libFuzzer targets, built with clang in a folder of their own, each run for FUZZ_SECONDS from
 # the seeds in tests/corpus/ and the public corpus beside the checkout.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -149,6 +150,38 @@ std::vector<Include> IncludesOf(const std::string& file) {
   return includes;
 }
 
+// The tracked file that a quoted include names, as the compiler finds it: beside the including
+// file first, then from the checkout's root (the one include folder). Empty when it is neither.
+std::string Resolve(const std::string& file, const std::string& target,
+                    const std::set<std::string>& tracked) {
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  for (const std::filesystem::path& candidate : {folder / target, std::filesystem::path(target)}) {
+    const std::string path = candidate.lexically_normal().generic_string();
+    if (tracked.contains(path)) {
+      return path;
+    }
+  }
+  return {};
+}
+
+// What is wrong with one include: the layer it climbs to, or that it names no tracked file.
+std::string IncludeFault(const std::vector<Layer>& layers, const std::set<std::string>& tracked,
+                         const std::string& file, const std::string& target) {
+  const Layer* own = LayerOf(layers, file);
+  const std::string resolved = Resolve(file, target, tracked);
+  if (resolved.empty()) {
+    return "names no tracked file";
+  }
+  const Layer* layer = LayerOf(layers, resolved);
+  if (own == nullptr || layer == nullptr) {
+    return resolved + " lies in no layer";
+  }
+  if (!own->mayInclude.contains(layer->name)) {
+    return "(" + own->name + ") reaches " + resolved + " (" + layer->name + ")";
+  }
+  return {};
+}
+
 class LayeringTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,10 +191,12 @@ class LayeringTest : public ::testing::Test {
     if (files.empty()) {
       GTEST_SKIP() << "not a git checkout: " << kSource;
     }
+    tracked.insert(files.begin(), files.end());
   }
 
   std::vector<Layer> layers;
   std::vector<std::string> files;
+  std::set<std::string> tracked;
 };
 
 TEST_F(LayeringTest, EveryNamedLayerExists) {
@@ -181,21 +216,59 @@ TEST_F(LayeringTest, NoIncludeClimbsALayer) {
     if (file.starts_with("tests/corpus/")) {
       continue;
     }
-    const Layer* own = LayerOf(layers, file);
-    ASSERT_NE(own, nullptr) << file << " lies in no layer of docs/ARCHITECTURE.md";
+    ASSERT_NE(LayerOf(layers, file), nullptr) << file << " lies in no layer of docs/ARCHITECTURE.md";
     for (const Include& include : IncludesOf(file)) {
-      if (include.system) {
-        continue;
+      if (!include.system) {
+        const std::string fault = IncludeFault(layers, tracked, file, include.target);
+        EXPECT_EQ(fault, "") << file << ":" << include.line << " includes \"" << include.target
+                             << "\"";
       }
-      const Layer* target = LayerOf(layers, include.target);
-      if (target == nullptr) {
-        // A header beside the file, named without its folder.
-        continue;
-      }
-      EXPECT_TRUE(own->mayInclude.contains(target->name))
-          << file << ":" << include.line << " (" << own->name << ") includes " << include.target
-          << " (" << target->name << ")";
     }
+  }
+}
+
+// The table allows only what some include uses, so that it says how the layers really depend.
+TEST_F(LayeringTest, EveryAllowedLayerIsIncluded) {
+  std::set<std::pair<std::string, std::string>> used;
+  for (const std::string& file : files) {
+    const Layer* own = LayerOf(layers, file);
+    for (const Include& include : IncludesOf(file)) {
+      const std::string resolved =
+          include.system ? std::string() : Resolve(file, include.target, tracked);
+      const Layer* layer = resolved.empty() ? nullptr : LayerOf(layers, resolved);
+      if (own != nullptr && layer != nullptr) {
+        used.emplace(own->name, layer->name);
+      }
+    }
+  }
+  for (const Layer& layer : layers) {
+    for (const std::string& other : layer.mayInclude) {
+      EXPECT_TRUE(other == layer.name || used.contains({layer.name, other}))
+          << layer.name << " may include " << other << ", and nothing there does";
+    }
+  }
+}
+
+// An include is judged by the file it reaches, however it is written.
+TEST_F(LayeringTest, AnIncludeIsJudgedByWhereItLeads) {
+  struct Case {
+    std::string file;
+    std::string target;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"display/display.cpp", "platform/internal.h", false},
+      {"display/display.cpp", "../platform/internal.h", false},
+      {"display/display.cpp", "./../platform/internal.h", false},
+      {"effects/torus/torus_effect.cpp", "../../platform/internal.h", false},
+      {"effects/torus/torus_effect.cpp", "../tunnel_effect.h", true},
+      {"display/display.cpp", "display_two.h", true},
+      {"display/display.cpp", "../platform/api/win32.h", true},
+      {"display/display.cpp", "../../outside.h", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IncludeFault(layers, tracked, c.file, c.target).empty(), c.allowed)
+        << c.file << " includes \"" << c.target << "\"";
   }
 }
 

@@ -1,8 +1,8 @@
 // The whole program on the headless host, with and without its music.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -37,10 +37,11 @@ class ProgramTest : public ::testing::Test {
     headless::Reset();
     musicDevice = 0;
     previous_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("ordinel-program-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory_);
+    // A fresh folder of its own; a parameterised case's name holds a '/', so it names none.
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "ordinel-program-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    directory_ = folder;
     std::filesystem::current_path(directory_);
   }
 
