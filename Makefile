@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The public corpora the tests and the fuzzers read where they are there.
 CORPUS ?= $(abspath ../shared/corpus)
 
-.PHONY: all deps build run test sanitize-test fuzz lint format clean assets
+.PHONY: all deps build run test sanitize-test release fuzz lint format clean assets
 
 all: build
 
@@ -45,6 +45,16 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	ORDINEL_CORPUS_DIR=$(CORPUS) scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# A packager's build: everything (tests and benchmarks too) at -O3 with GCC and with clang, warnings
+# still errors.
+release: deps
+	cmake -S . -B build-release-gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc \
+	  -DCMAKE_CXX_COMPILER=g++
+	cmake --build build-release-gcc -j $(JOBS)
+	cmake -S . -B build-release-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-release-clang -j $(JOBS)
+
 # Static checks of the program's own code; any finding fails. The folders are matched from the
 # checkout's root, so that a checkout whose own path holds one of their names checks no more.
 LINT_DIRS = app shell display image effects platform tools
@@ -68,7 +78,8 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-win32 build-win64 build-web build-deb
+	rm -rf $(BUILD) build-asan build-release-gcc build-release-clang build-fuzz build-win32 build-win64 \
+	  build-web build-deb
 
 .PHONY: windows windows-dist windows-test
 

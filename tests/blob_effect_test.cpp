@@ -64,7 +64,7 @@ TEST(BlobColourTest, FieldSumToColour) {
 }
 
 // Records the last colour written to every pixel, and how often each was written.
-class RecordingDisplay : public CDisplay {
+class RecordingDisplay final : public CDisplay {
  public:
   void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) override {
     pixels[y][x] = BlobColour{r, g, b};

@@ -153,7 +153,10 @@ using QuitCase = std::tuple<int, Moment, bool>;  // effect, moment, close box (e
 class QuitTest : public FaultTest, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(QuitTest, EndsTheSequenceThereAndShutsDownInOrder) {
-  const auto [effect, moment, close] = GetParam();
+  // Not a structured binding: the lambdas below capture them, which clang 14 refuses for those.
+  const int effect = std::get<0>(GetParam());
+  const Moment moment = std::get<1>(GetParam());
+  const bool close = std::get<2>(GetParam());
   const host::Event quit = close ? kClose : kEscape;
   Tracker tracker;
   bool quitGiven = false;

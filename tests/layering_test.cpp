@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -216,7 +216,8 @@ TEST_F(LayeringTest, NoIncludeClimbsALayer) {
     if (file.starts_with("tests/corpus/")) {
       continue;
     }
-    ASSERT_NE(LayerOf(layers, file), nullptr) << file << " lies in no layer of docs/ARCHITECTURE.md";
+    ASSERT_NE(LayerOf(layers, file), nullptr)
+        << file << " lies in no layer of docs/ARCHITECTURE.md";
     for (const Include& include : IncludesOf(file)) {
       if (!include.system) {
         const std::string fault = IncludeFault(layers, tracked, file, include.target);

@@ -209,12 +209,13 @@ TEST_F(RunProtocolTest, KeysAreRecordedAndSystemKeysAreNot) {
   const int letter = 'A';
   headless::PushEvent(Key(host::EventKind::KeyDown, letter));
   headless::PushEvent(host::Event{host::EventKind::KeyDown, letter, false, true});
-  headless::PushEvent(host::Event{host::EventKind::KeyDown, 'B', true});
+  const int alted = 'B';
+  headless::PushEvent(host::Event{host::EventKind::KeyDown, alted, true});
   EXPECT_TRUE(window->HandleMessages());
   EXPECT_TRUE(window->HandleMessages());
   EXPECT_EQ(keyState[letter], 1) << "auto-repeat leaves the key down";
   EXPECT_TRUE(window->HandleMessages());
-  EXPECT_EQ(keyState['B'], 0) << "a key with Alt is a system key";
+  EXPECT_EQ(keyState[alted], 0) << "a key with Alt is a system key";
   headless::PushEvent(Key(host::EventKind::KeyUp, letter));
   EXPECT_TRUE(window->HandleMessages());
   EXPECT_EQ(keyState[letter], 0);

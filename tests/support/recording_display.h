@@ -17,7 +17,7 @@ struct RecordedPixel {
   }
 };
 
-class RecordingDisplay : public CDisplay {
+class RecordingDisplay final : public CDisplay {
  public:
   void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) override {
     if (x < 0 || y < 0 || x >= width || y >= height) {

@@ -16,7 +16,7 @@ struct PixelWrite {
   unsigned char b;
 };
 
-class WriteLogDisplay : public CDisplay {
+class WriteLogDisplay final : public CDisplay {
  public:
   void PutPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) override {
     writes.push_back(PixelWrite{x, y, r, g, b});
