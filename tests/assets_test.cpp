@@ -542,6 +542,8 @@ TEST(AssetsTest, EveryLetterReadsAtFourAndAHalfToOneAgainstWhatSurroundsIt) {
       }
     }
   }
+  std::printf("%d letter pixels; the weakest reads at %.2f : 1, at %d,%d\n", letters, weakest,
+              weakestX, weakestY);
   EXPECT_GT(letters, 10000);
   EXPECT_EQ(weak, 0) << "of " << letters << " letter pixels under 4.5 : 1; the weakest, " << weakest
                      << " : 1, at " << weakestX << "," << weakestY;
