@@ -1,6 +1,7 @@
 // The video capture run as a user runs it: what ffprobe and ffmpeg find in the file it writes, and
 // how it fails, each failure leaving nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,45 @@ TEST_F(CaptureToolTest, FailuresSayWhatFailedAndLeaveNothing) {
     EXPECT_EQ(result.output.find(" 1.0 / "), std::string::npos) << c.arguments;
     EXPECT_EQ(tool_shell::Names(folder), std::set<std::string>{"file"}) << c.arguments;
   }
+}
+
+// The finished video is renamed over the output: what is there and is not a regular file is
+// refused before anything is captured, and a link is written through to the file it names.
+TEST_F(CaptureToolTest, OnlyARegularFileIsReplacedAndALinkIsWrittenThrough) {
+  const fs::path pipe = folder / "pipe.mp4";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path toDevice = folder / "null.mp4";
+  fs::create_symlink("/dev/null", toDevice);
+  struct Case {
+    fs::path out;
+    const char* says;
+    fs::file_type stays;
+  };
+  for (const Case& c : {Case{pipe, "is a pipe", fs::file_type::fifo},
+                        Case{toDevice, "is a link to a device", fs::file_type::symlink}}) {
+    const Result result = Shell(std::string(ORDINEL_CAPTURE) + " --out " + c.out.string() +
+                                " --seconds 1 2>&1 >/dev/null");
+    EXPECT_EQ(result.status, 2) << c.out << ": " << result.output;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << c.out << ": " << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_EQ(fs::symlink_status(c.out).type(), c.stays) << c.out;
+  }
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+
+  const fs::path elsewhere = folder / "videos";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "demo.mp4") << "an older video";
+  const fs::path link = folder / "link.mp4";
+  fs::create_symlink(elsewhere / "demo.mp4", link);
+  ASSERT_EQ(
+      Shell(std::string(ORDINEL_CAPTURE) + " --out " + link.string() + " --seconds 1 2>/dev/null")
+          .status,
+      0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  const Result streams = Shell("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " +
+                               (elsewhere / "demo.mp4").string());
+  EXPECT_NE(streams.output.find("video"), std::string::npos) << streams.output;
+  EXPECT_EQ(tool_shell::Names(elsewhere), std::set<std::string>{"demo.mp4"});
 }
 
 TEST_F(CaptureToolTest, AFullDiskIsOneLineAndLeavesNothing) {

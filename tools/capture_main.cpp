@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "tools/arguments.h"
 #include "tools/child_process.h"
 #include "tools/ending_signals.h"
+#include "tools/output_file.h"
 #include "tools/work_folder.h"
 
 namespace fs = std::filesystem;
@@ -284,10 +286,14 @@ int Capture(const Options& options) {
     throw tools::UsageError{"cannot make the folder " + out.parent_path().string() + ": " +
                             error.message()};
   }
-  if (fs::is_directory(out, error)) {
-    throw tools::UsageError{"the output " + out.string() + " is a folder"};
+  // The finished video is renamed over the output: only a regular file is replaced, and a link is
+  // written through, the work folder then going beside the file it names.
+  std::string why;
+  const std::optional<fs::path> target = tools::OutputFile(out, why);
+  if (!target) {
+    throw tools::UsageError{"the output " + out.string() + " " + why};
   }
-  const tools::WorkFolder work(out.parent_path(), "ordinel-capture");
+  const tools::WorkFolder work(target->parent_path(), "ordinel-capture");
   const fs::path video = work.Path() / "video.mp4";
   const fs::path sound = work.Path() / "sound.f32";
   const fs::path log = work.Path() / "ffmpeg.log";
@@ -378,7 +384,7 @@ int Capture(const Options& options) {
   if (!muxedWell) {
     return EncoderFailed("adding the sound", muxer, work.Path(), log);
   }
-  fs::rename(muxed, out, error);
+  fs::rename(muxed, *target, error);
   if (error) {
     std::fprintf(stderr, "ordinel-capture: cannot write %s: %s\n", out.c_str(),
                  error.message().c_str());
