@@ -38,7 +38,7 @@ sanitize-test: deps
 # The libFuzzer targets, built with clang in a folder of their own, each run for FUZZ_SECONDS from
 # the seeds in tests/corpus/ and the public corpus beside the checkout.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = bmp midi soundfont page_query
+FUZZ_TARGETS = bmp midi soundfont page_query bmp_header picture_effects subset_tune arguments
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DORDINEL_FUZZ=ON -DORDINEL_TESTS=OFF -DORDINEL_BENCH=OFF

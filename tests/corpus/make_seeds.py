@@ -6,13 +6,14 @@ import struct
 
 
 def bmp(name, width, height, bits, pixels, compression=0, palette=(), header=40, masks=(),
-        colours_used=0):
+        colours_used=0, image_size=None):
     if header == 12:
         info = struct.pack('<IHHHH', 12, width, height & 0xFFFF, 1, bits)
         table = b''.join(struct.pack('<BBB', c & 0xFF, (c >> 8) & 0xFF, c >> 16) for c in palette)
     else:
         info = struct.pack('<IiiHHIIiiII', header if header <= 40 else header, width, height, 1,
-                           bits, compression, len(pixels), 2835, 2835, colours_used, 0)
+                           bits, compression, len(pixels) if image_size is None else image_size,
+                           2835, 2835, colours_used, 0)
         if header > 40:
             info += b''.join(struct.pack('<I', m) for m in masks)
             info = info.ljust(header, b'\0')
@@ -56,6 +57,14 @@ bmp('rle8.bmp', 4, 3, 8, bytes([4, 1, 0, 0, 0, 3, 2, 0, 1, 0, 0, 0, 2, 2, 0, 2, 
     compression=1, palette=(0, 0xFF0000, 0x00FF00, 0x0000FF), colours_used=4)
 bmp('rle4.bmp', 4, 2, 4, bytes([4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1]), compression=2,
     palette=tuple(i * 0x111111 for i in range(16)))
+# Three branches that only value profiling found from the seeds above: a compression the reader
+# does not know, bit masks that overlap, and run-length data said to be longer than the file.
+bmp('unknown-compression.bmp', 3, 2, 24, rows(3, 2, 3, bgr), compression=7)
+bmp('overlapping-masks.bmp', 3, 2, 16, rows(3, 2, 2, lambda x, y: struct.pack('<H', x * 0x841 + y)),
+    compression=3, masks=(0xFF00, 0x0FF0, 0x00FF))
+rle_past_end = bytes([4, 1, 0, 0, 0, 1])
+bmp('rle8-size-past-end.bmp', 4, 3, 8, rle_past_end, compression=1,
+    palette=(0, 0xFF0000, 0x00FF00, 0x0000FF), colours_used=4, image_size=len(rle_past_end) + 4096)
 
 
 def quantity(value):
@@ -102,7 +111,7 @@ def riff_list(kind, *chunks):
     return chunk(b'LIST', kind + b''.join(chunks))
 
 
-def soundfont(name, presets, instruments, samples):
+def soundfont(name, presets, instruments, samples, sm24=False):
     """presets: (name, bank, program, zones); instruments: (name, zones); a zone is a list of
     (generator, amount) pairs; samples: (name, points, loop, type, link)."""
     def level(headers, record):
@@ -138,7 +147,11 @@ def soundfont(name, presets, instruments, samples):
     shdr += struct.pack('<20sIIIIIBbHH', b'EOS', 0, 0, 0, 0, 0, 0, 0, 0, 0)
     body = b'sfbk' + riff_list(b'INFO', chunk(b'ifil', struct.pack('<HH', 2, 1)),
                                chunk(b'isng', b'EMU8000\0'), chunk(b'INAM', b'Seed\0\0'))
-    body += riff_list(b'sdta', chunk(b'smpl', smpl))
+    sdta = [chunk(b'smpl', smpl)]
+    if sm24:
+        # The low byte of each point, for 24-bit samples.
+        sdta.append(chunk(b'sm24', bytes(i * 37 & 0xFF for i in range(len(smpl) // 2))))
+    body += riff_list(b'sdta', *sdta)
     body += riff_list(b'pdta', chunk(b'phdr', phdr), chunk(b'pbag', pbag), chunk(b'pmod', pmod),
                       chunk(b'pgen', pgen), chunk(b'inst', inst), chunk(b'ibag', ibag),
                       chunk(b'imod', imod), chunk(b'igen', igen), chunk(b'shdr', shdr))
@@ -163,3 +176,7 @@ soundfont('small.sf2',
            (b'Stereo', [[(53, 1)], [(53, 2)]])],
           [(b'Mono', tone, (2, 6), 1, 0), (b'Left', tone * 2, (0, 16), 4, 2),
            (b'Right', tone, (1, 7), 2, 1)])
+soundfont('sm24.sf2',
+          [(b'Piano', 0, 0, [[key_range(0, 127), (41, 0)]])],
+          [(b'Tone', [[(53, 0)]])],
+          [(b'Mono', tone, (2, 6), 1, 0)], sm24=True)
