@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The real program measured beside the control program, in turn, in the same X session.
+#   bench/compare.sh [SECONDS] [BUILD_DIR]
+# Starts an Xvfb server with a window manager, then runs for SECONDS each (10 unless given) the
+# control playing the tune on the system's SoundFont (bench/control.c), the control without a
+# tune, and the program from assets/, each with every window update timed by the pacing shim.
+# For each prints frames a second, intervals over 15 ms, processor time as a share of a core,
+# the main thread's wake-ups a second (its voluntary context switches) and the peak resident
+# memory, all over the run after its first second. COMPARE_ROUNDS repeats the three runs (1 unless given).
+set -euo pipefail
+
+seconds=${1:-10}
+here=$(dirname "$(realpath "$0")")
+build=$(realpath "${2:-$here/../build}")
+program="$build/ordinel"
+control="$build/bench/ordinel-control"
+shim="$build/bench/libordinel-pacing-shim.so"
+for file in "$program" "$control" "$shim"; do
+  [[ -e $file ]] || { echo "no $file: build the tree first (make build)" >&2; exit 1; }
+done
+soundfont=/usr/share/sounds/sf2/default-GM.sf2
+music="$here/../assets/music.mid"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=("$!")
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=("$!")
+sleep 0.5
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+hertz=$(getconf CLK_TCK)
+
+# The main thread's wake-ups so far: the times it gave up the processor to wait.
+switches() {
+  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"
+}
+
+# measure NAME COMMAND...: runs the command from assets/ for 1 + SECONDS and prints its line.
+measure() {
+  local name=$1
+  shift
+  (cd "$here/../assets" && ORDINEL_PACING_LOG="$work/frames" LD_PRELOAD="$shim" exec "$@") \
+    >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  sleep 1
+  local ticks0 switches0 ticks1 switches1 peak
+  ticks0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  switches0=$(switches "$pid")
+  sleep "$seconds"
+  ticks1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  switches1=$(switches "$pid")
+  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  awk 'NR == 1 { start = $1 } $1 - start >= 1e9 { print }' "$work/frames" |
+    awk 'NR > 1 { d = ($1 - last) / 1e6; if (d > 15) gaps++; n++ } { last = $1; if (NR == 1) first = $1 }
+      END { printf "%.1f %d %d\n", n / ((last - first) / 1e9), gaps, n }' >"$work/pace"
+  read -r fps gaps intervals <"$work/pace"
+  printf '%-18s %6.1f fps  %3d of %4d over 15 ms  %5.1f %% of a core  %5.0f wake-ups/s  %5.1f MB\n' \
+    "$name" "$fps" "$gaps" "$intervals" \
+    "$(echo "100 * ($ticks1 - $ticks0) / $hertz / $seconds" | bc -l)" \
+    "$(echo "($switches1 - $switches0) / $seconds" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+}
+
+for _ in $(seq "${COMPARE_ROUNDS:-1}"); do
+  measure "control with tune" "$control" $((seconds + 2)) "$soundfont" "$music"
+  measure "control, no tune" "$control" $((seconds + 2))
+  measure "ordinel" "$program"
+done
