@@ -303,7 +303,13 @@ case "$mode" in
     wait "$pulse" 2>/dev/null || true
     wait "$parec" 2>/dev/null || true
     sleep 2
+    restarted=$(date +%s%N)
     start_pulse "$work/after.raw"
+    for _ in $(seq 200); do
+      [ -n "$(pactl list sink-inputs short 2>/dev/null)" ] && break
+      sleep 0.1
+    done
+    back=$((($(date +%s%N) - restarted) / 1000000))
     wait_for_sound "$work/after.raw" 0 20 ||
       fail "the music did not come back: $(tail -n 5 "$work/stderr")"
     running "$pid" || fail "the program ended: $(tail -n 5 "$work/stderr")"
@@ -312,7 +318,8 @@ case "$mode" in
     fi
     xdotool windowfocus --sync "$(find_window)" key Escape
     expect_clean_exit "$pid"
-    echo "ok: the sound server restarted: the music came back, one line ($(cat "$work/stderr"))"
+    echo "ok: the sound server restarted: its stream back $back ms after its start, one line" \
+      "($(cat "$work/stderr"))"
     ;;
   pulse-late)
     start_program "$assets"
