@@ -21,6 +21,7 @@ add_library(platform STATIC
   platform/audio/tune_soundfont.cpp
   platform/audio/fluid_synthesiser.cpp
   platform/time.cpp
+  platform/pacing/poll_pace.cpp
   platform/program_time.cpp
   platform/reset.cpp
   platform/hosts/web/web_video.cpp

@@ -7,7 +7,8 @@
 # sees a file.
 add_library(platform STATIC platform/formats/bmp_header.cpp platform/formats/whole_file.cpp
   platform/formats/midi_file.cpp platform/formats/data_files.cpp
-  platform/windows/checked_load_image.cpp platform/windows/checked_mci.cpp)
+  platform/windows/checked_load_image.cpp platform/windows/checked_mci.cpp
+  platform/windows/paced_tick_count.cpp platform/pacing/poll_pace.cpp)
 target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform PUBLIC winmm gdi32 user32)
 

@@ -21,8 +21,16 @@
 
 // The system's tick counter steps every 10 to 16 ms, too coarse for a 10-ms frame pace. The
 // multimedia timer counts the same milliseconds in 32 bits, and to the millisecond while the
-// executable holds a 1-ms timer period (platform/windows/timer_period.cpp).
-#define GetTickCount timeGetTime
+// executable holds a 1-ms timer period (platform/windows/timer_period.cpp). Its reads rest the
+// processor while a thread polls it between copies to a window, which teach it the thread's pace
+// (platform/windows/paced_tick_count.cpp).
+namespace platform {
+DWORD WINAPI PacedTickCount();
+BOOL WINAPI PacedBitBlt(HDC destination, int x, int y, int width, int height, HDC source,
+                        int sourceX, int sourceY, DWORD rop);
+}  // namespace platform
+#define GetTickCount platform::PacedTickCount
+#define BitBlt platform::PacedBitBlt
 
 // The system's loader trusts a file's headers and reads past the end of a damaged one; the
 // program's pictures go through a loader that finds them where the Linux build does, checks them
