@@ -492,6 +492,61 @@ const cases = [
       check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
     });
   }],
+  // The music of a scene started on its own is the tune from that scene's start: its loudness,
+  // 20 ms at a time over two seconds, follows an offline render of the whole tune there (notes
+  // held from before the scene are missing, so the samples themselves differ), and not the
+  // tune's opening.
+  ['a scene started on its own has the music from its start', async () => {
+    const scene = 3;
+    const from = 17 * (scene - 1);
+    const offline = await withPage(new Set(), async (page, base) => {
+      await page.goto(`${base}?music=${from + 3}`);
+      await page.waitForFunction(() => document.body.dataset.ready === '1', null,
+                                 {timeout: 120000});
+      return Buffer.from(await page.evaluate(() => window.ordinelCaptured()), 'base64');
+    });
+    const live = await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, `${base}?scene=${scene}&capture=3`);
+      await page.waitForFunction(() => window.ordinelStats.audioFramesGiven > 44100 * 2.5, null,
+                                 {timeout: 30000});
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+      return Buffer.from(await page.evaluate(() => window.ordinelCaptured()), 'base64');
+    });
+    const envelope = (bytes, second) => {
+      const samples = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+      const levels = [];
+      for (let step = 0; step < 100; ++step) {
+        let energy = 0;
+        const start = Math.round((second + step * 0.02) * 44100);
+        for (let i = 2 * start; i < 2 * (start + 882); ++i) {
+          energy += samples[i] * samples[i];
+        }
+        levels.push(Math.log10(energy + 1e-9));
+      }
+      return levels;
+    };
+    const correlation = (a, b) => {
+      const mean = x => x.reduce((sum, v) => sum + v, 0) / x.length;
+      const [ma, mb] = [mean(a), mean(b)];
+      let ab = 0;
+      let aa = 0;
+      let bb = 0;
+      for (let i = 0; i < a.length; ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) ** 2;
+        bb += (b[i] - mb) ** 2;
+      }
+      return ab / Math.sqrt(aa * bb);
+    };
+    // The output's first stretch fades in.
+    const heard = envelope(live, 0.04);
+    const there = correlation(heard, envelope(offline, from + 0.04));
+    const opening = correlation(heard, envelope(offline, 0.04));
+    console.log(`    loudness follows the tune at ${from} s by ${there.toFixed(2)}, ` +
+                `its opening by ${opening.toFixed(2)}`);
+    check(there > 0.8 && there > opening + 0.3,
+          `the scene's music follows the tune at ${from} s by ${there.toFixed(2)} only`);
+  }],
   ['Play again plays it again without a reload, the focus on it', async () => {
     await withPage(new Set(), async (page, base, messages) => {
       await startDemo(page, `${base}?sound=0`);
