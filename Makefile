@@ -143,9 +143,11 @@ web-run: web
 web-dist: web
 	scripts/web-dist.sh $(WEB) out/ordinel-web.zip
 
-# The page in headless Chromium, against the native renderer's frames.
+# The page in headless Chromium, against the native renderer's frames, and its main cases in
+# Firefox ESR and WebKitGTK as well.
 web-test: web build
 	node web/tests/web_test.mjs $(WEB) $(BUILD)
+	node web/tests/engine_test.mjs $(WEB) $(BUILD)
 
 .PHONY: deb deb-test
 

@@ -24,7 +24,9 @@ if [ $# -gt 0 ]; then
   for extra in "$@"; do
     case "$extra" in
       web)
-        packages+=(cmake make emscripten chromium nodejs zip python3)
+        packages+=(cmake make emscripten chromium nodejs zip python3 imagemagick)
+        # The other engines the page is tested in, and the X server and sound server they use.
+        packages+=(firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils)
         # Debian's npm goes with Debian's Node.js; another Node.js brings its own.
         if ! dpkg-query -W -f='${Version}' nodejs 2>/dev/null | grep -q nodesource; then
           packages+=(npm)
