@@ -22,6 +22,7 @@
 #include "tests/support/midi_builder.h"
 #include "tests/tune_render.h"
 #include "tools/soundfont_subset/soundfont.h"
+#include "tools/soundfont_subset/soundfont_writer.h"
 
 namespace {
 
@@ -92,25 +93,36 @@ std::optional<std::vector<std::int16_t>> Decode(std::span<const std::uint8_t> st
   }
 }
 
-TEST(CompressedSoundFont, EverySampleIsAStreamOfItsOwnWithItsLoopCountedFromItsStart) {
+std::vector<std::int16_t> Tone(std::size_t length, double step, double amplitude) {
+  std::vector<std::int16_t> points(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    points[i] = static_cast<std::int16_t>(amplitude * std::sin(step * static_cast<double>(i)));
+  }
+  return points;
+}
+
+// A played sample becomes a stream of its own, its loop counted from its start; a short one stays
+// as it is, in points, with the padding after it.
+TEST(CompressedSoundFont, EverySampleIsAStreamOfItsOwnButTheShortOnes) {
   const fs::path folder = WorkFolder("streams");
-  std::vector<std::int16_t> tone(3000), other(1200);
-  for (std::size_t i = 0; i < tone.size(); ++i) {
-    tone[i] = static_cast<std::int16_t>(8000 * std::sin(0.05 * static_cast<double>(i)));
-  }
-  for (std::size_t i = 0; i < other.size(); ++i) {
-    other[i] = static_cast<std::int16_t>(6000 * std::sin(0.11 * static_cast<double>(i)));
-  }
+  const std::vector<std::int16_t> tone = Tone(6000, 0.05, 8000);
+  const std::vector<std::int16_t> blip = Tone(300, 0.3, 5000);
   sb::Font font;
-  // The first sample is not played: the kept one starts past the start of the sample data.
-  font.samples = {{"Unused", other, 100, 900}, {"Tone", tone, 1000, 2500}};
-  font.instruments = {{"Unused", {{.target = 0}}}, {"Tone", {{.target = 1}}}};
+  // The first sample is not played: the kept ones start past the start of the sample data.
+  font.samples = {{"Unused", Tone(1200, 0.11, 6000), 100, 900},
+                  {"Tone", tone, 1000, 2500},
+                  {"Blip", blip, 100, 250}};
+  font.instruments = {{"Unused", {{.target = 0}}},
+                      {"Tone", {{.keyHigh = 64, .target = 1}, {.keyLow = 65, .target = 2}}}};
   font.presets = {{"Unused", 0, 1, {{.target = 0}}}, {"Piano", 0, 0, {{.target = 1}}}};
   WriteFile(folder / "in.sf2", sb::Build(font));
-  WriteFile(
-      folder / "tune.mid",
-      midi_builder::File(
-          0, 96, {midi_builder::Track().Event(0, {0x90, 60, 100}).Event(96, {0x80, 60, 0}).End()}));
+  WriteFile(folder / "tune.mid", midi_builder::File(0, 96,
+                                                    {midi_builder::Track()
+                                                         .Event(0, {0x90, 60, 100})
+                                                         .Event(0, {0x90, 72, 100})
+                                                         .Event(96, {0x80, 60, 0})
+                                                         .Event(0, {0x80, 72, 0})
+                                                         .End()}));
   ASSERT_EQ(RunTool({"--sf3", (folder / "in.sf2").string(), (folder / "tune.mid").string(),
                      (folder / "out.sf3").string()}),
             0);
@@ -125,20 +137,20 @@ TEST(CompressedSoundFont, EverySampleIsAStreamOfItsOwnWithItsLoopCountedFromItsS
   });
   ASSERT_NE(version, written->info.end());
   EXPECT_EQ(version->data.at(0), 3);
-  ASSERT_EQ(written->SampleCount(), 1u);
-  const sf2::SampleHeader& sample = written->samples[0];
-  EXPECT_NE(sample.type & kVorbisSample, 0);
-  // The stream fills the sample data, which may be of odd size.
-  const std::size_t smpl = sb::Find(*bytes, "smpl");
-  const std::span<const std::uint8_t> data =
-      std::span(*bytes).subspan(smpl + 8, (*bytes)[smpl + 4] | (*bytes)[smpl + 5] << 8);
-  EXPECT_EQ(sample.start, 0u);
-  EXPECT_EQ(sample.end, data.size());
-  EXPECT_EQ(sample.loopStart, 1000u);
-  EXPECT_EQ(sample.loopEnd, 2500u);
-  const auto decoded = Decode(data.subspan(sample.start, sample.end - sample.start));
+  ASSERT_EQ(written->SampleCount(), 2u);
+  const sf2::SampleHeader& stream = written->samples[0];
+  const sf2::SampleHeader& kept = written->samples[1];
+  const std::span<const std::uint8_t> data = written->smpl;
+
+  EXPECT_NE(stream.type & kVorbisSample, 0);
+  EXPECT_EQ(stream.start, 0u);
+  EXPECT_EQ(stream.loopStart, 1000u);
+  EXPECT_EQ(stream.loopEnd, 2500u);
+  ASSERT_LE(stream.end, data.size());
+  const auto decoded = Decode(data.subspan(stream.start, stream.end - stream.start));
   ASSERT_TRUE(decoded);
-  ASSERT_EQ(decoded->size(), tone.size());
+  // The sample, then the silence that a decoder may cut short.
+  ASSERT_EQ(decoded->size(), tone.size() + 2048);
   double error2 = 0, signal2 = 0;
   for (std::size_t i = 0; i < tone.size(); ++i) {
     const double wanted = tone[i];
@@ -147,6 +159,19 @@ TEST(CompressedSoundFont, EverySampleIsAStreamOfItsOwnWithItsLoopCountedFromItsS
   }
   // Lossy, but the same tone: the error more than 30 dB under the signal.
   EXPECT_LT(10 * std::log10(error2 / signal2), -30.0);
+
+  // Points from an even offset past the stream, loops in points of the data, then silence.
+  EXPECT_EQ(kept.type & kVorbisSample, 0);
+  EXPECT_EQ(kept.start, (stream.end + 1) / 2);
+  EXPECT_EQ(kept.end - kept.start, blip.size());
+  EXPECT_EQ(kept.loopStart, kept.start + 100);
+  EXPECT_EQ(kept.loopEnd, kept.start + 250);
+  ASSERT_GE(data.size(), 2 * (kept.end + sf2::kSamplePadding));
+  for (std::size_t i = 0; i < blip.size() + sf2::kSamplePadding; ++i) {
+    const auto point =
+        static_cast<std::int16_t>(data[2 * (kept.start + i)] | data[2 * (kept.start + i) + 1] << 8);
+    ASSERT_EQ(point, i < blip.size() ? blip[i] : 0) << "point " << i;
+  }
   fs::remove_all(folder);
 }
 

@@ -23,6 +23,8 @@ constexpr std::string_view kCompressedNote =
     "and samples one tune plays are kept, the samples compressed as Ogg Vorbis. The licence of "
     "the whole SoundFont applies.";
 constexpr std::uint16_t kVorbisSample = 0x10;
+constexpr std::size_t kShortestStream = 4096;
+constexpr std::size_t kStreamTail = 2048;
 
 class Output {
  public:
@@ -218,6 +220,11 @@ bool WriteSampleData(const SoundFont& font, const SubsetChoice& choice,
 
 // Compresses each kept sample, from its start to its end, to an Ogg Vorbis stream of its own and
 // points the sample at the stream's bytes; the loop points are counted from the sample's start.
+// Every stream ends in kStreamTail points of silence past the sample's own: some browsers'
+// decoders drop up to a block at the end of a stream, and then they drop only silence.
+// A sample shorter than kShortestStream stays as it is (some decoders refuse a stream of a few
+// points, and its headers alone would outweigh it): its points at an even offset, with the
+// padding after them, its offsets in points as in a SoundFont 2.
 bool WriteVorbisData(const SoundFont& font, const SubsetChoice& choice, float quality,
                      std::vector<SampleHeader>& samples, Output& out, std::string& error) {
   std::vector<std::uint8_t> smpl;
@@ -233,32 +240,49 @@ bool WriteVorbisData(const SoundFont& font, const SubsetChoice& choice, float qu
         return false;
       }
       const std::size_t length = header.end - header.start;
-      const std::optional<std::vector<std::uint8_t>> stream =
-          EncodeVorbis(font.smpl.subspan(2 * std::size_t{header.start}, 2 * length),
-                       header.sampleRate, quality, static_cast<int>(i));
-      if (!stream) {
-        error =
-            "a sample's rate of " + std::to_string(header.sampleRate) + " Hz cannot be compressed";
-        return false;
-      }
-      const std::uint64_t end = std::uint64_t{smpl.size()} + stream->size();
-      if (end > kMaxChunkSize - kRoomForRecords) {
-        error = "the samples kept do not fit in one SoundFont (4 GB)";
-        return false;
-      }
+      const std::span<const std::uint8_t> data =
+          font.smpl.subspan(2 * std::size_t{header.start}, 2 * length);
       const auto within = [&](std::uint32_t offset) {
         return static_cast<std::uint32_t>(std::clamp<std::int64_t>(
             std::int64_t{offset} - header.start, 0, static_cast<std::int64_t>(length)));
       };
       header.loopStart = within(header.loopStart);
       header.loopEnd = within(header.loopEnd);
-      header.start = static_cast<std::uint32_t>(smpl.size());
-      header.end = static_cast<std::uint32_t>(end);
-      header.type |= kVorbisSample;
-      smpl.insert(smpl.end(), stream->begin(), stream->end());
+      std::vector<std::uint8_t> stream;
+      if (length < kShortestStream) {
+        smpl.resize(smpl.size() + smpl.size() % 2, 0);
+        const auto base = static_cast<std::uint32_t>(smpl.size() / 2);
+        header.start = base;
+        header.end = base + static_cast<std::uint32_t>(length);
+        header.loopStart += base;
+        header.loopEnd += base;
+        stream.assign(data.begin(), data.end());
+        stream.resize(stream.size() + 2 * kSamplePadding, 0);
+      } else {
+        std::vector<std::uint8_t> withTail(data.begin(), data.end());
+        withTail.resize(withTail.size() + 2 * kStreamTail, 0);
+        std::optional<std::vector<std::uint8_t>> encoded =
+            EncodeVorbis(withTail, header.sampleRate, quality, static_cast<int>(i));
+        if (!encoded) {
+          error = "a sample's rate of " + std::to_string(header.sampleRate) +
+                  " Hz cannot be compressed";
+          return false;
+        }
+        stream = std::move(*encoded);
+        header.start = static_cast<std::uint32_t>(smpl.size());
+        header.end = static_cast<std::uint32_t>(smpl.size() + stream.size());
+        header.type |= kVorbisSample;
+      }
+      if (smpl.size() + stream.size() > kMaxChunkSize - kRoomForRecords) {
+        error = "the samples kept do not fit in one SoundFont (4 GB)";
+        return false;
+      }
+      smpl.insert(smpl.end(), stream.begin(), stream.end());
     }
     samples.push_back(header);
   }
+  // Readers take the data of samples kept as they stand in whole points.
+  smpl.resize(smpl.size() + smpl.size() % 2, 0);
   const std::size_t list = out.Begin("LIST");
   out.Id("sdta");
   out.Chunk("smpl", smpl);
