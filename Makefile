@@ -111,8 +111,9 @@ windows-test: windows-dist
 .PHONY: web web-run web-dist web-test
 
 # The demo for a browser tab, in build-web/: index.html, the program's .js and .wasm with its data
-# files, the FluidSynth module that reads compressed SoundFonts beside it and the SoundFont cut
-# down to what the tune plays, with Ogg Vorbis samples; the big ones packed with gzip as well.
+# files, the FluidSynth module beside it and the SoundFont cut down to what the tune plays, with
+# Ogg Vorbis samples (and the larger FluidSynth module that decodes them itself, for browsers that
+# cannot); the big ones packed with gzip as well.
 # Emscripten's tools need Debian's acorn on the module path under this Node.js.
 WEB = build-web
 WEB_ENV = NODE_PATH=/usr/share/nodejs
@@ -121,8 +122,9 @@ web:
 	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 scripts/npm.sh ci --prefix web --no-audit --no-fund
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build $(WEB)/cmake -j $(JOBS)
+	cp web/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js $(WEB)/libfluidsynth.js
 	cp web/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6-with-libsndfile.js \
-	  $(WEB)/libfluidsynth.js
+	  $(WEB)/libfluidsynth-sf3.js
 	@scripts/install-deps.sh
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target ordinel-soundfont-subset ordinel-render

@@ -65,7 +65,8 @@ set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS ${asset_files})
 set_target_properties(ordinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORDINEL_WEB_SITE} SUFFIX ".js")
 
 # The page and its script, beside the program.
-foreach(page_file IN ITEMS page.js screen.js player.js loading.js audio_output.js audio_worklet.js)
+foreach(page_file IN ITEMS page.js screen.js player.js loading.js soundfont_unpack.js audio_output.js
+                          audio_worklet.js)
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${ORDINEL_WEB_SITE}/${page_file} COPYONLY)
 endforeach()
 # The page carries the project's version, as the Debian package and the Windows resources do.

@@ -9,8 +9,8 @@
 set -euo pipefail
 site=$1 zip=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-page=(index.html page.js screen.js player.js loading.js audio_output.js audio_worklet.js
-      files.json favicon.png)
+page=(index.html page.js screen.js player.js loading.js soundfont_unpack.js audio_output.js
+      audio_worklet.js files.json favicon.png)
 packed=(ordinel.wasm.gz ordinel.data.gz libfluidsynth.js.gz)
 [ -f "$site/ordinel.sf3.gz" ] && packed+=(ordinel.sf3.gz)
 
@@ -19,7 +19,7 @@ zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/ordinel/licences"
-for name in "${page[@]}" ordinel.js "${packed[@]}" preview.png; do
+for name in "${page[@]}" ordinel.js "${packed[@]}" libfluidsynth-sf3.js.gz preview.png; do
   cp "$site/$name" "$stage/ordinel/"
 done
 cp "$root/LICENSE" "$stage/ordinel/LICENSE"
@@ -47,10 +47,12 @@ echo '| file | bytes sent | unpacked |'
 echo '|---|---:|---:|'
 row '`ordinel.wasm.gz` + `ordinel.js` (the program)' ordinel.wasm.gz ordinel.js
 row '`ordinel.data.gz` (pictures and tune)' ordinel.data.gz
-row '`libfluidsynth.js.gz` (FluidSynth 2.4.6, reads SF3)' libfluidsynth.js.gz
+row '`libfluidsynth.js.gz` (FluidSynth 2.4.6)' libfluidsynth.js.gz
 [ -f "$site/ordinel.sf3.gz" ] && row '`ordinel.sf3.gz` (the SoundFont subset, SF3)' ordinel.sf3.gz
 row 'the page, its scripts and its icon' "${page[@]}"
 row 'until it plays' "${page[@]}" ordinel.js "${packed[@]}"
+row '`libfluidsynth-sf3.js.gz`, instead, where the browser cannot decode Ogg Vorbis' \
+  libfluidsynth-sf3.js.gz
 rm -f "$zip"
 (cd "$stage" && cmake -E tar cf "$zip" --format=zip ordinel)
 echo "$zip"

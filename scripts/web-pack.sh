@@ -18,6 +18,7 @@ entry() {  # KEY FILE: "KEY": {"name": "FILE.gz", "bytes": N}, packing FILE wher
   entry wasm ordinel.wasm && echo ','
   entry data ordinel.data && echo ','
   entry synthesiser libfluidsynth.js && echo ','
+  entry decodingSynthesiser libfluidsynth-sf3.js && echo ','
   if [ -f "$site/ordinel.sf3" ]; then
     entry soundFont ordinel.sf3 && echo
   else

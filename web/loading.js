@@ -4,6 +4,8 @@
 // unpacks them with the browser's DecompressionStream and shows on the start screen how much is
 // left to load. A failed download rejects with a LoadFailure that says what went wrong.
 
+import {unpackSoundFont} from './soundfont_unpack.js';
+
 export class LoadFailure extends Error {}
 
 // The bytes still to come over all the downloads, and the time they will take at the rate seen.
@@ -176,13 +178,22 @@ async function startSynthesiser(source) {
   return fluid;
 }
 
-// The synthesiser and the SoundFont, or null where the site has no SoundFont.
+// The synthesiser and the SoundFont, or null where the site has no SoundFont. The SoundFont's
+// samples are Ogg Vorbis: the browser decodes them for the small module that reads SoundFont 2,
+// and where it cannot, the larger module that decodes them itself is fetched instead.
 export async function loadSound(manifest, progress) {
   if (!manifest.soundFont) {
     return null;
   }
-  const [soundFont, source] = await Promise.all(
+  const [compressed, source] = await Promise.all(
       [fetchPacked(manifest.soundFont, progress), fetchPacked(manifest.synthesiser, progress)]);
+  let soundFont;
+  try {
+    soundFont = await unpackSoundFont(compressed);
+  } catch (error) {
+    const decoding = await fetchPacked(manifest.decodingSynthesiser, progress);
+    return {soundFont: compressed, fluid: await startSynthesiser(decoding)};
+  }
   return {soundFont, fluid: await startSynthesiser(source)};
 }
 

@@ -271,6 +271,92 @@ const cases = [
                   'after opening');
     });
   }],
+  // The browser decodes the samples for the module that reads SoundFont 2: every sample at least
+  // as long as in the uncompressed subset (the streams end in silence, which some decoders cut
+  // short), its loop in the same place, and the same sound, less what the compression lost.
+  ['the browser\'s decoding of the SoundFont keeps every sample\'s points and loop', async () => {
+    const reference = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'ordinel-sf2-')), 'ref.sf2');
+    execFileSync(path.resolve(build, 'ordinel-soundfont-subset'),
+                 ['/usr/share/sounds/sf2/FluidR3_GM.sf2', path.join(assets, 'music.mid'), reference]);
+    try {
+      await withPage({}, async (page, base) => {
+        await page.route('**/reference.sf2', route => route.fulfill({path: reference}));
+        await page.goto(`${base}?sound=0`);
+        const result = await page.evaluate(async () => {
+          const {unpackSoundFont} = await import('./soundfont_unpack.js');
+          const packed = new Uint8Array(await (await fetch('ordinel.sf3')).arrayBuffer());
+          const unpacked = await unpackSoundFont(packed);
+          const expected = new Uint8Array(await (await fetch('reference.sf2')).arrayBuffer());
+          const samples = bytes => {
+            const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+            const at = id => {
+              for (let i = 12; i + 4 <= bytes.length; ++i) {
+                if (String.fromCharCode(...bytes.subarray(i, i + 4)) === id) {
+                  return i;
+                }
+              }
+              return -1;
+            };
+            const smpl = at('smpl') + 8;
+            const shdr = at('shdr');
+            const list = [];
+            for (let k = 0; k + 1 < view.getUint32(shdr + 4, true) / 46; ++k) {
+              const h = shdr + 8 + 46 * k;
+              const [start, end] = [view.getUint32(h + 20, true), view.getUint32(h + 24, true)];
+              list.push({start, end, loopStart: view.getUint32(h + 28, true) - start,
+                         loopEnd: view.getUint32(h + 32, true) - start,
+                         points: new Int16Array(bytes.slice(smpl + 2 * start, smpl + 2 * end).buffer)});
+            }
+            return list;
+          };
+          const got = samples(unpacked);
+          const want = samples(expected);
+          const faults = [];
+          const ratios = [];
+          want.forEach((w, k) => {
+            const g = got[k];
+            if (!g || g.points.length < w.points.length || g.loopStart !== w.loopStart ||
+                g.loopEnd !== w.loopEnd) {
+              faults.push(`sample ${k}: ${g && g.points.length} points, loop ${g && g.loopStart}-` +
+                          `${g && g.loopEnd}; wanted ${w.points.length}, ${w.loopStart}-${w.loopEnd}`);
+              return;
+            }
+            let noise = 0, signal = 0;
+            w.points.forEach((x, i) => {
+              noise += (g.points[i] - x) ** 2;
+              signal += x * x;
+            });
+            ratios.push(noise > 0 ? 10 * Math.log10(signal / noise) : Infinity);
+          });
+          ratios.sort((a, b) => a - b);
+          return {count: want.length, faults, worst: ratios[0],
+                  median: ratios[Math.floor(ratios.length / 2)]};
+        });
+        // Waveforms, not what is heard: Vorbis codes noisy sounds as noise of the same colour, so
+        // a hi-hat's waveform differs by nearly its own level (7 dB under it); the median sample's
+        // difference is far under.
+        console.log(`    ${result.count} samples over their coding noise: median ` +
+                    `${result.median.toFixed(1)} dB, lowest ${result.worst.toFixed(1)} dB`);
+        check(result.faults.length === 0, result.faults.slice(0, 3).join('; '));
+        check(result.median > 25, `the median sample only ${result.median.toFixed(1)} dB over its noise`);
+      });
+    } finally {
+      fs.rmSync(path.dirname(reference), {recursive: true, force: true});
+    }
+  }],
+  ['a browser that cannot decode Ogg Vorbis plays it through the module that can', async () => {
+    await withPage({}, async (page, base, messages) => {
+      await page.addInitScript(() => {
+        BaseAudioContext.prototype.decodeAudioData = () => Promise.reject(new Error('no'));
+      });
+      await startDemo(page, base);
+      await page.waitForFunction(() => window.ordinelStats.audioFramesPlayed > 44100, null,
+                                 {timeout: 10000});
+      const stats = await page.evaluate(() => window.ordinelStats);
+      check(stats.notice === '', `the page says: ${stats.notice}`);
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
   // Every failed download ends in the demo playing in silence with one line that says so, or in
   // a message that says what to do; never in an unhandled rejection.
   ...[
