@@ -421,7 +421,8 @@ const cases = [
       check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
     });
   }],
-  // Each row within 2 %, so that a small change to the page's scripts does not make it stale.
+  // Each row within 2 % of its figure or 1 % of the whole download, so that a small change to a
+  // picture or a script does not make it stale.
   ['the README\'s size table is what make web-dist prints; the zip holds the licences',
    async () => {
     const out = fs.mkdtempSync(path.join(os.tmpdir(), 'ordinel-dist-'));
@@ -436,10 +437,12 @@ const cases = [
       const measured = rows(printed);
       const readme = rows(fs.readFileSync(path.join(root, 'README.md'), 'utf8'));
       check(Object.keys(measured).length >= 5, `web-dist printed ${printed}`);
+      const whole = measured['until it plays'][0];
       for (const [label, figures] of Object.entries(measured)) {
         check(label in readme, `the README has no row for ${label}`);
-        figures.forEach((figure, i) => check(Math.abs(readme[label][i] - figure) <= 0.02 * figure,
-                                             `README: ${label} ${readme[label][i]}, site ${figure}`));
+        figures.forEach((figure, i) => check(
+            Math.abs(readme[label][i] - figure) <= Math.max(0.02 * figure, 0.01 * whole),
+            `README: ${label} ${readme[label][i]}, site ${figure}`));
       }
       const listing = execFileSync('unzip', ['-Z1', zip], {encoding: 'utf8'}).split('\n');
       for (const name of ['LICENSE', 'licences/LGPL-2.1.txt', 'licences/NOTICE.txt',
