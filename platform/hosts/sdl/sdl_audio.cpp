@@ -226,6 +226,9 @@ void Keep(Audio& audio) {
     }
     audio.wake.wait_for(lock, kKeeperTick);
   }
+  lock.unlock();
+  // SDL keeps per-thread state (its error text) for a thread it did not start until told.
+  SDL_TLSCleanup();
 }
 
 void StopKeeper(Audio& audio) {
