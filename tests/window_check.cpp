@@ -9,6 +9,9 @@
 //     Prepares every effect in the order of the sequence, each Init loading its pictures from the
 //     current folder, then shows the last one's (the tunnel's) first frame until Escape or a close
 //     request: every picture passes through the program's loader in a second or two.
+//   window_check tick
+//     Prints "tick N", the tick count the program's clock reads now, for the Wine test to place
+//     the moments it sees in the real program's run.
 //   window_check count
 //     Runs the tunnel's own Run for its 17 s on the real clock, then prints
 //     "frames N rows-left R": the frames shown, and how many rows of the rising picture were
@@ -112,6 +115,10 @@ int Count() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "tick") == 0) {
+    std::printf("tick %lu\n", static_cast<unsigned long>(GetTickCount()));
+    return 0;
+  }
   if (argc == 2 && std::strcmp(argv[1], "count") == 0) {
     return Count();
   }

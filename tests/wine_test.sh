@@ -15,6 +15,10 @@
 #   showing that effect) must run with no error window and end on Escape with exit status 0.
 # - The tunnel timed on the real clock (window_check.exe count) shows 1700 frames ± 2 % in its
 #   17 s, and its rising picture reaches its last plate.
+# - The real program's whole run, its folder renamed "Łukasz" and started from another folder:
+#   the data files found, 85 s ± 1 % from its window's appearing to its going, exit status 0, and
+#   (with --render) one frame of each effect, taken at a moment placed by window_check.exe's
+#   reading of the clock, one of the Linux renderer's screens for that moment.
 # Afterwards no process that the script started may be left.
 #
 # With --frames, frame_check.exe (started beside the real pictures) must print exactly what the
@@ -651,12 +655,148 @@ check_pixels() {
   done
 }
 
+# The tick count of the program's clock, read by window_check.exe in FOLDER; empty when it cannot.
+read_tick() {
+  (cd "$1" && wine "$1/window_check.exe" tick 2>/dev/null) | tr -d '\r' | sed -n 's/^tick //p'
+}
+
+# Whether SHOT is one of the Linux renderer's screens for EFFECT from TICK on, FRAMES frames
+# (SEED for the tunnel's plasma): the pixels compared by their signature.
+screen_found() {
+  local shot=$1 effect=$2 tick=$3 seed=$4 frames=$5 folder=$6 out signature
+  out="$work/whole-$effect-$tick-$seed-$frames"
+  if [ ! -d "$out" ]; then
+    "$render" "$effect" --out "$out" --assets "$folder" --tick "$tick" --seed "$seed" \
+      --frames "$frames" >/dev/null 2>&1 || return 1
+    identify -format '%# %f\n' "$out"/screen-*.png >"$out/signatures"
+  fi
+  signature=$(identify -format '%#' "$shot")
+  grep -m1 "^$signature " "$out/signatures" | cut -d' ' -f2 || true
+}
+
+# The real program's whole run as a user may start it: the unpacked folder renamed "Łukasz", a
+# name outside any ANSI code page, and the program started from another folder by its full path.
+# Its pictures must be found (no line on standard error), the run must last the sequence's 85 s
+# within 1 % and end with status 0, and one frame of each effect, taken from the window at a
+# moment placed by the tick count, must be one of the Linux renderer's screens for that moment.
+# An executable that skips an effect fails on its length and on that effect's frame.
+check_whole_run() {
+  local exe=$1 tag folder log shot effect offset before after appeared gone length moment
+  local found frames seed wall uptime name status=0
+  tag=$(zip_tag "$exe")
+  folder="$work/$tag-whole/Łukasz"
+  rm -rf "$work/$tag-whole"
+  mkdir -p "$work/$tag-whole" "$work/elsewhere"
+  cp -r "$(dirname "$exe")" "$folder"
+  name="$tag ordinel.exe whole run (from another folder, in \"Łukasz\")"
+  if [ ! -f "$folder/window_check.exe" ]; then
+    echo "SKIP $name: no window_check.exe to read the clock"
+    skipped=$((skipped + 1))
+    return 0
+  fi
+  log="$work/$tag-whole.log"
+  (cd "$work/elsewhere" && exec wine "$folder/ordinel.exe") >"$log" 2>&1 &
+  exePid=$!
+  if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Ordinel$' | head -n1) ||
+    [ -z "$wid" ]; then
+    report fail "$name" "the window did not appear: $(tail -n 3 "$log")"
+    stop_pid "$exePid"
+    exePid=
+    return 0
+  fi
+  appeared=$(date +%s%N)
+  # A moment in each effect: the clock-driven three halfway, the torus and the tunnel soon after
+  # their start, so that few of their frames need drawing here.
+  for moment in "bump 8.5" "wave 25.5" "blob 42.5" "torus 52.5" "tunnel 68.8"; do
+    read -r effect offset <<<"$moment"
+    sleep "$(awk -v a="$appeared" -v o="$offset" -v now="$(date +%s%N)" \
+      'BEGIN { s = o - (now - a) / 1e9; print (s > 0 ? s : 0) }')"
+    # A program that has ended early has no frame left to show.
+    if ! xdotool search --onlyvisible --name '^Ordinel$' >/dev/null 2>&1; then
+      echo "$effect" >>"$work/$tag-whole-moments"
+      continue
+    fi
+    before=$(read_tick "$folder")
+    wall=$(date +%s)
+    # A window that has gone would keep import waiting.
+    timeout 10 import -window "$wid" "$work/$tag-whole-$effect.png" 2>/dev/null || true
+    after=$(read_tick "$folder")
+    echo "$effect $before $after $wall" >>"$work/$tag-whole-moments"
+  done
+  gone=
+  for _ in $(seq 400); do
+    if ! kill -0 "$exePid" 2>/dev/null ||
+      ! xdotool search --onlyvisible --name '^Ordinel$' >/dev/null 2>&1; then
+      gone=$(date +%s%N)
+      break
+    fi
+    sleep 0.1
+  done
+  for _ in $(seq 100); do
+    kill -0 "$exePid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$exePid" 2>/dev/null; then
+    report fail "$name" "still running 10 s after its window went"
+    stop_pid "$exePid"
+    exePid=
+    return 0
+  fi
+  wait "$exePid" || status=$?
+  exePid=
+  length=$(awk -v a="$appeared" -v g="$gone" 'BEGIN { printf "%.2f", (g - a) / 1e9 }')
+  if [ "$status" -ne 0 ]; then
+    report fail "$name" "exit status $status"
+  elif [ -s "$log" ] && grep -q 'ordinel:' "$log"; then
+    report fail "$name" "the data files were not used: $(grep 'ordinel:' "$log")"
+  elif ! awk -v l="$length" 'BEGIN { exit !(l >= 84.15 && l <= 85.85) }'; then
+    report fail "$name" "the window was shown for $length s, not 85 s ± 1 %"
+  else
+    report pass "$name" "shown for $length s, the data files found, exit 0"
+  fi
+
+  [ -n "$render" ] || return 0
+  while read -r effect before after wall; do
+    shot="$work/$tag-whole-$effect.png"
+    found=
+    if [ -z "$before" ] || [ -z "$after" ] || [ ! -s "$shot" ]; then
+      report fail "$tag ordinel.exe $effect frame" "no screenshot (the window had gone) or no clock reading"
+      continue
+    fi
+    case "$effect" in
+      torus) found=$(screen_found "$shot" torus 0 1 500 "$folder") ;;
+      tunnel)
+        # The plasma is seeded with the calendar second of the tunnel's start and moves from the
+        # whole second of uptime read as it starts, both shortly before the screenshot.
+        for seed in $((wall - 1)) $((wall - 2)) "$wall" $((wall - 3)); do
+          for uptime in $(seq $(((after / 1000) * 1000)) -1000 $((before - 3000))); do
+            found=$(screen_found "$shot" tunnel "$uptime" "$seed" 150 "$folder")
+            [ -n "$found" ] && break 2
+          done
+        done
+        ;;
+      *)
+        frames=$(((after - before) / 10 + 2))
+        found=$(screen_found "$shot" "$effect" "$before" 1 "$frames" "$folder")
+        ;;
+    esac
+    if [ -n "$found" ]; then
+      report pass "$tag ordinel.exe $effect frame" "the Linux renderer's $found"
+    else
+      report fail "$tag ordinel.exe $effect frame" "matches none of the Linux renderer's screens"
+      [ -n "${ORDINEL_WINE_SHOTS:-}" ] && mkdir -p "$ORDINEL_WINE_SHOTS" &&
+        cp "$shot" "$ORDINEL_WINE_SHOTS/"
+    fi
+  done <"$work/$tag-whole-moments"
+}
+
 if [ ${#runnable[@]} -gt 0 ]; then
   for exe in "${runnable[@]}"; do
     check_package "$exe"
     check_damaged "$exe"
     check_count "$exe"
     [ -n "$render" ] && check_pixels "$exe"
+    check_whole_run "$exe"
   done
 fi
 
