@@ -52,11 +52,11 @@ switches() {
   awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"
 }
 
-# measure NAME COMMAND...: runs the command from assets/ for 1 + SECONDS and prints its line.
+# measure NAME FOLDER COMMAND...: runs the command from FOLDER for 1 + SECONDS and prints its line.
 measure() {
-  local name=$1
-  shift
-  (cd "$here/../assets" && ORDINEL_PACING_LOG="$work/frames" LD_PRELOAD="$shim" exec "$@") \
+  local name=$1 folder=$2
+  shift 2
+  (cd "$folder" && ORDINEL_PACING_LOG="$work/frames" LD_PRELOAD="$shim" exec "$@") \
     >"$work/stdout" 2>"$work/stderr" &
   local pid=$!
   sleep 1
@@ -80,7 +80,11 @@ measure() {
 }
 
 for _ in $(seq "${COMPARE_ROUNDS:-1}"); do
-  measure "control with tune" "$control" $((seconds + 2)) "$soundfont" "$music"
-  measure "control, no tune" "$control" $((seconds + 2))
-  measure "ordinel" "$program"
+  assets="$here/../assets"
+  measure "control with tune" "$assets" "$control" $((seconds + 2)) "$soundfont" "$music"
+  measure "control, no tune" "$assets" "$control" $((seconds + 2))
+  measure "ordinel" "$assets" "$program"
+  if [[ -n ${COMPARE_BEFORE:-} ]]; then
+    measure "ordinel before" "$COMPARE_BEFORE/assets" "$COMPARE_BEFORE/build/ordinel"
+  fi
 done

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Uint32 seconds = (Uint32)strtoul(argv[1], NULL, 10);
+  /* The window surface goes to the X server by shared memory, as the program's does, not through
+   * a GL renderer. */
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | (argc == 4 ? SDL_INIT_AUDIO : 0)) != 0) {
     fprintf(stderr, "ordinel-control: %s\n", SDL_GetError());
     return 1;
