@@ -101,8 +101,8 @@ TEST_F(TuneSoundTest, LoudnessBuildsFromTheIntroToTheFinale) {
 // every note's sound must have died away before 85 s.
 TEST_F(TuneSoundTest, SoundDiesAwayBeforeTheDemoEnds) {
   EXPECT_LT(sound_figures::LastAbove(sound_->samples, sound_->sampleRate, -60.0), 84.95);
-  // The closing chord rings at full strength from its start to the last plate's arrival at the
-  // centre, 84.6 s.
+  // The closing chord rings at full strength from its start to 84.6 s, as THE END settles in the
+  // middle of the frame.
   for (const double from : {83.3, 84.4}) {
     const auto first = static_cast<std::size_t>(from * sound_->sampleRate);
     EXPECT_GT(sound_figures::Measure(sound_->samples, sound_->sampleRate, first,

@@ -25,14 +25,14 @@ constexpr std::uint32_t kBar = 4 * kTicksPerQuarter;
 constexpr std::uint32_t kTempo = 531563;
 constexpr int kSectionBars = 8;
 // The last bar before the closing chord slows over its second half, so that the chord lands at
-// about 83.3 s, as THE END rises into the frame. It rings at full strength to 84.55 s and fades
-// out by 84.9 s, where the tune ends, before the demo cuts at 85.05 s.
+// about 83.3 s, just before THE END rises into the frame. It rings at full strength to 84.6 s and
+// fades out by 84.9 s, where the tune ends, before the demo cuts at 85.05 s.
 constexpr int kClosingBar = 39;
 constexpr std::uint32_t kSlowerTempo = 650000;
 constexpr std::uint32_t kSlowestTempo = 800000;
-// At the slowest tempo a quarter lasts 0.8 s: the chord is held 1.24 s, then faded over 0.35 s.
-constexpr std::uint32_t kClosingHold = 744;
-constexpr std::uint32_t kClosingFade = 210;
+// At the slowest tempo a quarter lasts 0.8 s: the chord is held 1.29 s, then faded over 0.3 s.
+constexpr std::uint32_t kClosingHold = 774;
+constexpr std::uint32_t kClosingFade = 180;
 constexpr std::uint32_t kClosingLength = kClosingHold + kClosingFade;
 
 constexpr std::uint32_t BarTick(int bar) {
