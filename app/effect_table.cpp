@@ -16,8 +16,12 @@ namespace {
 
 constexpr int kEffectSeconds = 17;
 
+// Where the object of an effect lives that nothing outside the table names.
+template <typename Effect>
+Effect* tableObject = nullptr;
+
 // One line of the table: the object lives in `object`, the rest is the effect's own.
-template <typename Effect, Effect** object>
+template <typename Effect, Effect** object = &tableObject<Effect>>
 constexpr EffectEntry Entry(std::string_view name) {
   return EffectEntry{
       name, kEffectSeconds,

@@ -1,6 +1,7 @@
 // The demo's effects in the order they run: what each is called, how long it runs and how it is
 // made, prepared and run. WinMain, the tools, the tests and the benchmarks all read this table:
-// adding an effect is its own file pair and one line in effect_table.cpp.
+// adding an effect is its own file pair, its CMake line, and its include and table line in
+// effect_table.cpp (Entry<CNewEffect>("name")).
 #pragma once
 
 #include <span>

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/effect_table.h"
 #include "tests/tool_shell.h"
 
 namespace fs = std::filesystem;
@@ -124,7 +125,8 @@ TEST_F(CaptureToolTest, FailuresSayWhatFailedAndLeaveNothing) {
       {"", "--out /proc/demo.mp4", 2, "cannot make the work folder /proc/.ordinel-capture-"},
       {"", "--out " + (folder / "file" / "demo.mp4").string(), 2, "cannot make the folder"},
       {"", "--out " + folder.string() + ".mp4/", 2, "must be an .mp4 file"},
-      {"", "--out " + video.string() + " --seconds 87", 2, "the demo is over after 85 s"},
+      {"", "--out " + video.string() + " --seconds " + std::to_string(DemoSeconds() + 2), 2,
+       "the demo is over after " + std::to_string(DemoSeconds()) + " s"},
       {"", "--out " + video.string() + " --assets /nonexistent", 2,
        "cannot open the assets folder"},
       {failing + ":$PATH", "--out " + video.string(), 1,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/effect_table.h"
+
 namespace {
 
 struct Accepted {
@@ -57,9 +59,26 @@ TEST(PageQuery, ReadsTheDemoOptions) {
 }
 
 struct Refused {
-  const char* search;
-  const char* reason;
+  std::string search;
+  std::string reason;
 };
+
+// The parts of the refusals that follow the effect table: its names, its scenes, its length.
+std::string EffectNames() {
+  std::string names;
+  for (const EffectEntry& effect : Effects()) {
+    names += std::string(effect.name) + ", ";
+  }
+  return names;
+}
+std::string UpToTheEnd(const std::string& value) {
+  return "a whole number from 1 to " + std::to_string(DemoSeconds() + 1) + ", not '" + value +
+         "' (the demo is over after " + std::to_string(DemoSeconds()) + " s)";
+}
+std::string OneAScene(const std::string& value) {
+  return "scene takes a whole number from 1 to " + std::to_string(Effects().size()) + ", not '" +
+         value + "' (one a scene)";
+}
 
 class PageQueryRefuses : public testing::TestWithParam<Refused> {};
 
@@ -91,20 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "tick takes a whole number from 0 to 4294967295, not '+5'"},
         Refused{"effect=bump&tick=+5", "tick takes a whole number from 0 to 4294967295, not ' 5'"},
         Refused{"effect=bump&tick=", "tick takes a whole number from 0 to 4294967295, not ''"},
-        Refused{"effect=nosuch",
-                "effect takes one of bump, wave, blob, torus, tunnel, not 'nosuch'"},
-        Refused{"effect=", "effect takes one of bump, wave, blob, torus, tunnel, not ''"},
-        Refused{
-            "capture=1e9",
-            "capture takes a whole number from 1 to 86, not '1e9' (the demo is over after 85 s)"},
-        Refused{
-            "capture=87",
-            "capture takes a whole number from 1 to 86, not '87' (the demo is over after 85 s)"},
-        Refused{"music=100000",
-                "music takes a whole number from 1 to 86, not '100000' (the demo is over after 85 "
-                "s)"},
-        Refused{"scene=0", "scene takes a whole number from 1 to 5, not '0' (one a scene)"},
-        Refused{"scene=6", "scene takes a whole number from 1 to 5, not '6' (one a scene)"},
+        Refused{"effect=nosuch", "effect takes one of " + EffectNames() + "not 'nosuch'"},
+        Refused{"effect=", "effect takes one of " + EffectNames() + "not ''"},
+        Refused{"capture=1e9", "capture takes " + UpToTheEnd("1e9")},
+        Refused{"capture=" + std::to_string(DemoSeconds() + 2),
+                "capture takes " + UpToTheEnd(std::to_string(DemoSeconds() + 2))},
+        Refused{"music=100000", "music takes " + UpToTheEnd("100000")},
+        Refused{"scene=0", OneAScene("0")},
+        Refused{"scene=" + std::to_string(Effects().size() + 1),
+                OneAScene(std::to_string(Effects().size() + 1))},
         Refused{"scene=2&scene=3", "scene is given more than once"},
         Refused{"frame=3", "frame goes with a still (effect=NAME), not with the demo"},
         Refused{"effect=bump&scene=2", "scene goes with the demo, not with a still (effect=NAME)"},
