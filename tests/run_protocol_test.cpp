@@ -16,6 +16,7 @@
 #include "platform/testing.h"
 #include "shell/run_protocol.h"
 #include "shell/window.h"
+#include "tests/support/program_reset.h"
 
 namespace {
 
@@ -83,11 +84,8 @@ class RunProtocolTest : public ::testing::Test {
   void Start(std::uint32_t ticks) {
     display.reset();
     window.reset();
-    platform::Reset();
-    headless::Reset();
+    test_support::ResetProgram();
     headless::SetTicks(ticks);
-    std::memset(keyState, 0, sizeof keyState);
-    appActive = false;
     window = std::make_unique<CWindow>("Ordinel", 640, 400);
     display = std::make_unique<CDisplayTwo>();
     display->Create();
@@ -412,8 +410,7 @@ TEST(WindowTest, OpensCentredWithTheAskedClientArea) {
 }
 
 TEST(WinMainTest, NoDisplayReportsTheWindowAndEndsAtTheFirstPumpStep) {
-  platform::Reset();
-  headless::Reset();
+  test_support::ResetProgram();
   headless::SetDisplayAvailable(false);
   testing::internal::CaptureStderr();
   EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
@@ -426,8 +423,7 @@ TEST(WinMainTest, NoDisplayReportsTheWindowAndEndsAtTheFirstPumpStep) {
 }
 
 TEST(WinMainTest, EscapeEndsTheSequenceAndShutsDown) {
-  platform::Reset();
-  headless::Reset();
+  test_support::ResetProgram();
   // The program opens its data files by relative name.
   std::filesystem::current_path(ORDINEL_ASSETS_DIR);
   headless::ScheduleEvent(500, kEscapeDown);
@@ -438,6 +434,19 @@ TEST(WinMainTest, EscapeEndsTheSequenceAndShutsDown) {
   WNDCLASSA unused;
   EXPECT_EQ(GetClassInfoA(GetModuleHandleA(nullptr), "CWindow", &unused), FALSE)
       << "the class is unregistered";
+}
+
+// The Escape that ended a run is still down when it returns; the reset lets the next run in the
+// same process start without it.
+TEST(WinMainTest, ARunAfterAnEscapedOneStartsWithNoKeyDown) {
+  std::filesystem::current_path(ORDINEL_ASSETS_DIR);
+  for (int run = 0; run < 2; ++run) {
+    test_support::ResetProgram();
+    headless::ScheduleEvent(500, kEscapeDown);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_GT(headless::PresentCount(), 10u) << "run " << run;
+    EXPECT_EQ(keyState[VK_ESCAPE], 1) << "run " << run;
+  }
 }
 
 }  // namespace

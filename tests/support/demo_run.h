@@ -18,6 +18,7 @@
 #include "shell/random.h"
 #include "shell/window.h"
 #include "tests/support/fnv1a.h"
+#include "tests/support/program_reset.h"
 #include "tests/support/threads.h"
 
 namespace demo_run {
@@ -79,34 +80,13 @@ inline std::size_t ImagesLoaded() {
   return count;
 }
 
-// The objects of a previous run in this process; the last run's stay for the leak checker to find
-// reachable at exit.
-inline void FreePreviousRun() {
-  delete bumpEffect;
-  delete waveEffect;
-  delete blobEffect;
-  delete torusEffect;
-  delete tunnelEffect;
-  bumpEffect = nullptr;
-  waveEffect = nullptr;
-  blobEffect = nullptr;
-  torusEffect = nullptr;
-  tunnelEffect = nullptr;
-}
-
 // Everything as at process start, then WinMain.
 inline Result Run(const Options& options) {
-  FreePreviousRun();
-  platform::Reset();
-  headless::Reset();
+  test_support::ResetProgram();
   headless::SetTicks(options.startTicks);
   headless::SetTickStep(options.tickStep);
   headless::KeepFrames(0);
-  std::memset(keyState, 0, sizeof keyState);
-  appActive = false;
   headless::KeepAudio(false);
-  musicDevice = 0;
-  ResetRandom();
   OverrideRandomSeed(1);
 
   Result result;
