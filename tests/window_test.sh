@@ -18,6 +18,8 @@
 #                  (missing-files also checks the one line that names the missing files)
 #       depth-16, depth-30 - a display of 16 or 30 bits a pixel shows the picture; Escape ends it
 #       depth-8   - a display of 256 colours: the program says it cannot draw to it and ends
+#       note-flood - a tune of 2 M notes at time 0: Escape, SIGTERM and the display going away
+#                  each still end it within a few seconds
 # Exit 0 when the program behaved, 77 when a tool this test needs is missing.
 set -euo pipefail
 
@@ -94,6 +96,49 @@ if [ "$mode" = never-answers ]; then
   expect_exit "$pid" 3 143
   kill -CONT "$xvfb"
   echo "ok: a display that never answers, left on the second SIGTERM"
+  exit 0
+fi
+
+# A tune of two million notes, all at its first moment, beside the real pictures: the sound's
+# thread has them all to hand over at once, and no way out may wait for that.
+if [ "$mode" = note-flood ]; then
+  command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exit 77; }
+  mkdir "$work/flood"
+  for name in bump.bmp light.bmp map.bmp games.bmp contents.bmp; do
+    ln -s "$assets/$name" "$work/flood/$name"
+  done
+  python3 - "$work/flood/music.mid" <<'PY'
+import struct, sys
+notes = 2_000_000
+events = b"".join(bytes((0, 0x90, 36 + i % 60, 100)) for i in range(notes))
+track = events + bytes((0x83, 0x60, 0xFF, 0x2F, 0))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480))
+    out.write(b"MTrk" + struct.pack(">I", len(track)) + track)
+PY
+  export SDL_AUDIODRIVER=dummy
+  for way in escape sigterm display; do
+    (cd "$work/flood" && exec "$program") >"$work/stdout" 2>"$work/stderr" &
+    pid=$!
+    pids+=("$pid")
+    window=$(find_window) || fail "no window titled Ordinel appeared ($way)"
+    sleep 1
+    case "$way" in
+      escape)
+        xdotool windowfocus --sync "$window" key Escape
+        expect_clean_exit "$pid" 5
+        ;;
+      sigterm)
+        kill -TERM "$pid"
+        expect_clean_exit "$pid" 5
+        ;;
+      display)
+        kill -TERM "$xvfb"
+        expect_exit "$pid" 5 1
+        ;;
+    esac
+  done
+  echo "ok: a tune of 2 M notes at its start: Escape, SIGTERM and the display's loss each ended it"
   exit 0
 fi
 
