@@ -12,9 +12,8 @@ set(ORDINEL_APP_ID "example.ordinel.Ordinel" CACHE STRING "The AppStream compone
 set(ORDINEL_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/ordinel)
 
 install(TARGETS ordinel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES assets/bump.bmp assets/light.bmp assets/map.bmp assets/games.bmp assets/contents.bmp
-              assets/music.mid
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/ordinel)
+list(TRANSFORM ORDINEL_DATA_FILES PREPEND assets/ OUTPUT_VARIABLE data_files)
+install(FILES ${data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/ordinel)
 
 install(FILES packaging/ordinel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size IN ITEMS 16 22 24 32 48 64 128 256)

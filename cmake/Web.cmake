@@ -37,9 +37,8 @@ endforeach()
 
 add_executable(ordinel web/web_main.cpp web/page_query.cpp web/still.cpp web/music_render.cpp)
 target_link_libraries(ordinel PRIVATE app)
-set(ORDINEL_WEB_ASSETS bump.bmp light.bmp map.bmp games.bmp contents.bmp music.mid)
 set(preload)
-foreach(asset IN LISTS ORDINEL_WEB_ASSETS)
+foreach(asset IN LISTS ORDINEL_DATA_FILES)
   list(APPEND preload "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/${asset}@/${asset}")
 endforeach()
 target_link_options(ordinel PRIVATE
@@ -60,7 +59,7 @@ target_link_options(ordinel PRIVATE
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js")
 set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/hosts/web/web_library.js ${CMAKE_SOURCE_DIR}/web/fluidsynth_library.js)
-list(TRANSFORM ORDINEL_WEB_ASSETS PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE asset_files)
+list(TRANSFORM ORDINEL_DATA_FILES PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE asset_files)
 set_property(TARGET ordinel APPEND PROPERTY LINK_DEPENDS ${asset_files})
 set_target_properties(ordinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORDINEL_WEB_SITE} SUFFIX ".js")
 
