@@ -221,6 +221,11 @@ function still(effect, tick, frame, seed) {
   };
 }
 
+// The rate is printed and measured on an idle machine (about 60 in every engine); the check only
+// catches a refresh starved by the program's yields (13 a second once), since a software canvas
+// on a busy machine draws far fewer than 60 without any fault of ours.
+const kFewestPictures = 20;
+
 // [name, needs a sound server, case]
 const cases = [
   ['still bump', true, still('bump', 1709, 3, 1)],
@@ -236,7 +241,7 @@ const cases = [
      const stats = await browser.run(() => window.ordinelStats);
      console.log(`    ${rate.toFixed(1)} pictures a second at the start, ` +
                  `${stats.audioFramesPlayed} sound frames played`);
-     check(rate >= 55, `${rate.toFixed(1)} pictures a second at the start`);
+     check(rate >= kFewestPictures, `${rate.toFixed(1)} pictures a second at the start`);
      check(stats.sampleRate > 0 && stats.audioFramesPlayed > 0, 'no sound played');
      await browser.press('Escape');
      await browser.waitFor(() => document.body.dataset.ended === '1', 10000);
@@ -247,7 +252,7 @@ const cases = [
     await new Promise(resolve => setTimeout(resolve, 3000));
     const rate = await picturesASecond(browser);
     console.log(`    ${rate.toFixed(1)} pictures a second in the tunnel`);
-    check(rate >= 55, `${rate.toFixed(1)} pictures a second in the tunnel`);
+    check(rate >= kFewestPictures, `${rate.toFixed(1)} pictures a second in the tunnel`);
   }],
   // Without a sound server an engine either opens no output, and the page says so, or plays
   // into a device of its own; either way the picture comes within 2 s.
