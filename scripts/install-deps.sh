@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick
   weston xwayland pulseaudio pulseaudio-utils
+  # The window's decorations on Wayland, as a desktop has them; without it the library says so.
+  libdecor-0-plugin-1-cairo
   ffmpeg
   libfreetype-dev fonts-dejavu-core
   libebur128-dev
