@@ -51,6 +51,15 @@ std::span<const EffectEntry> Effects() {
   return kEffects;
 }
 
+std::string EffectNames(std::string_view separator) {
+  std::string names;
+  for (const EffectEntry& effect : kEffects) {
+    names += names.empty() ? "" : separator;
+    names += effect.name;
+  }
+  return names;
+}
+
 const EffectEntry* FindEffect(std::string_view name) {
   for (const EffectEntry& effect : kEffects) {
     if (effect.name == name) {

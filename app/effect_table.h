@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "display/display.h"
@@ -25,6 +26,9 @@ struct EffectEntry {
 
 // Every effect, in the order of the sequence.
 std::span<const EffectEntry> Effects();
+
+// The effects' names in order, with separator between them.
+std::string EffectNames(std::string_view separator);
 
 // The effect of that name, or null.
 const EffectEntry* FindEffect(std::string_view name);

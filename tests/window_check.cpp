@@ -36,11 +36,7 @@ namespace {
 constexpr int kExitUsage = 2;
 
 int Usage() {
-  std::string names;
-  for (const EffectEntry& effect : Effects()) {
-    names += names.empty() ? "" : "|";
-    names += effect.name;
-  }
+  const std::string names = EffectNames("|");
   std::fprintf(stderr,
                "usage: window_check show %s TICK SEED FRAME\n"
                "       window_check load\n"

@@ -42,20 +42,11 @@ struct Options {
   std::uint32_t seed = 1;
 };
 
-std::string EffectNames() {
-  std::string names;
-  for (const EffectEntry& effect : Effects()) {
-    names += names.empty() ? "" : ", ";
-    names += effect.name;
-  }
-  return names;
-}
-
 Options Parse(int argc, char** argv) {
   const tools::Arguments arguments =
       tools::SplitArguments(argc, argv, {"--out", "--assets", "--tick", "--frames", "--seed"});
   if (arguments.words.empty()) {
-    throw tools::UsageError{"no effect given (one of " + EffectNames() + ")"};
+    throw tools::UsageError{"no effect given (one of " + EffectNames(", ") + ")"};
   }
   if (arguments.words.size() > 1) {
     throw tools::UsageError{"unexpected argument '" + arguments.words[1] + "'"};
@@ -63,8 +54,8 @@ Options Parse(int argc, char** argv) {
   Options options;
   options.effect = FindEffect(arguments.words[0]);
   if (options.effect == nullptr) {
-    throw tools::UsageError{"unknown effect '" + arguments.words[0] + "' (one of " + EffectNames() +
-                            ")"};
+    throw tools::UsageError{"unknown effect '" + arguments.words[0] + "' (one of " +
+                            EffectNames(", ") + ")"};
   }
   for (const auto& [option, value] : arguments.options) {
     if (option == "--out") {

@@ -52,15 +52,6 @@ std::string Quoted(const std::string& value) {
   return "'" + value.substr(0, kQuotedLength) + "...'";
 }
 
-std::string EffectNames() {
-  std::string names;
-  for (const EffectEntry& effect : Effects()) {
-    names += names.empty() ? "" : ", ";
-    names += effect.name;
-  }
-  return names;
-}
-
 // Which modes a parameter goes with.
 enum Modes : unsigned { kDemo = 1, kStill = 2, kMusic = 4 };
 
@@ -193,7 +184,7 @@ PageQuery Parse(Refusal& refusal, std::string_view search) {
         }
       }
       if (query.effect.empty()) {
-        refusal.Refuse("effect takes one of " + EffectNames() + ", not " + Quoted(value));
+        refusal.Refuse("effect takes one of " + EffectNames(", ") + ", not " + Quoted(value));
       }
     } else if (name == "tick") {
       query.tick = Number(refusal, name, value, 0, std::numeric_limits<std::uint32_t>::max());
