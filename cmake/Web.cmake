@@ -20,6 +20,7 @@ add_library(platform STATIC
   platform/audio/soundfont.cpp
   platform/audio/tune_soundfont.cpp
   platform/audio/fluid_synthesiser.cpp
+  platform/audio/synthesiser_ahead.cpp
   platform/time.cpp
   platform/pacing/poll_pace.cpp
   platform/program_time.cpp

@@ -14,6 +14,9 @@ bool WindowCreationFailed();
 // Forget every window, class, queued message and graphics object, as at process start.
 void ResetUser();
 void ResetGdi();
+// Starts making, on a thread of its own, the synthesiser that opening the tune (a name the program
+// opens, found as the sequencer finds it) will want, so that the open finds it made.
+void PrepareSequencer(const char* tune);
 // Close the open sequencer, if any, and look for SoundFonts in the standard places again.
 void ResetMci();
 // No time held, none holding.

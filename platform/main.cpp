@@ -41,10 +41,20 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+// The tune's SoundFont loads while the window comes up, rather than after it.
+void PrepareTheTune() {
+  for (const platform::DataFile& file : platform::kDataFiles) {
+    if (file.kind == platform::DataKind::kTune) {
+      platform::PrepareSequencer(file.name);
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
   OpenClosedStandardDescriptors();
+  PrepareTheTune();
   // A message written to a pipe nobody reads is lost, and costs the program nothing more.
   std::signal(SIGPIPE, SIG_IGN);
   ReportDataFiles();

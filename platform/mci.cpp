@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "platform/audio/hold_follower.h"
 #include "platform/audio/sequencer.h"
 #include "platform/audio/soundfont.h"
+#include "platform/audio/synthesiser_ahead.h"
 #include "platform/formats/data_files.h"
 #include "platform/formats/midi_file.h"
 #include "platform/hosts/host.h"
@@ -40,6 +42,13 @@ struct State {
   std::unique_ptr<Device> device;  // one sequencer at a time
   MCIDEVICEID nextId = 1;
 };
+
+// Never destroyed, like the state: a process may exit while it is still being made, and waits for
+// it only in an exit handler of its own.
+platform::SynthesiserAhead& Ahead() {
+  static platform::SynthesiserAhead& ahead = *new platform::SynthesiserAhead;
+  return ahead;
+}
 
 State& GetState() {
   // Never destroyed: a process that ends through exit while the music plays (the display lost, a
@@ -104,7 +113,7 @@ void Render(void* context, float* samples, int frames) {
   }
 }
 
-MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
+MCIERROR OpenDevice(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
   constexpr DWORD_PTR kNeeded = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT;
   if (parameters == nullptr || (flags & kNeeded) != kNeeded ||
       (flags & ~(kNeeded | MCI_WAIT | MCI_NOTIFY)) != 0) {
@@ -119,7 +128,7 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
   }
 
   // A program whose window could not be made is on its way out: it gets no sequencer, so the sound
-  // font is never loaded for nothing.
+  // font is not loaded for nothing (one being made ahead is dropped).
   if (platform::WindowCreationFailed()) {
     return MCIERR_HARDWARE;
   }
@@ -137,20 +146,25 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
   if (!file) {
     return MCIERR_INVALID_FILE;
   }
-  const std::string soundFont = platform::FindSoundFont(parameters->lpstrElementName);
+  const std::string soundFont = platform::FindSoundFont(path.c_str());
   if (soundFont.empty()) {
     return MCIERR_SEQ_NOMIDIPRESENT;
   }
 
   auto device = std::make_unique<Device>();
   device->file = std::move(*file);
+  // FluidSynth looks at SDL's audio while it makes a synthesiser's settings: the one made ahead
+  // is finished before the stream opens.
+  Ahead().Finish();
   // The stream opens paused and renders nothing until there is a sequencer to play.
   const int sampleRate = host::OpenAudio(kWantedSampleRate, Render, device.get());
   if (sampleRate == 0) {
     return MCIERR_HARDWARE;
   }
-  auto synthesiser =
-      platform::FluidSynthesiser::Create(soundFont.c_str(), sampleRate, &device->file);
+  auto synthesiser = Ahead().Take(path, device->file, soundFont, sampleRate);
+  if (!synthesiser) {
+    synthesiser = platform::FluidSynthesiser::Create(soundFont.c_str(), sampleRate, &device->file);
+  }
   if (!synthesiser) {
     host::CloseAudio();
     return MCIERR_SEQ_NOMIDIPRESENT;
@@ -170,6 +184,13 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
   parameters->wDeviceID = device->id;
   state.device = std::move(device);
   return 0;
+}
+
+// Whatever became of the open, the synthesiser made ahead for it is no longer wanted.
+MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* parameters) {
+  const MCIERROR result = OpenDevice(flags, parameters);
+  Ahead().Drop();
+  return result;
 }
 
 MCIERROR Play(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* parameters) {
@@ -246,6 +267,17 @@ MCIERROR Close(MCIDEVICEID id) {
 
 namespace platform {
 
+void PrepareSequencer(const char* tune) {
+  const std::filesystem::path path = DataPath(tune);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return;
+  }
+  static const bool finishedAtExit = std::atexit([] { Ahead().Finish(); }) == 0;
+  static_cast<void>(finishedAtExit);
+  Ahead().Start(path, kWantedSampleRate);
+}
+
 void ResetMci() {
   std::unique_ptr<Device> device;
   {
@@ -257,6 +289,7 @@ void ResetMci() {
   if (device) {
     CloseDevice(std::move(device));
   }
+  Ahead().Drop();
   ResetSoundFontCandidates();
 }
 

@@ -25,8 +25,10 @@ struct State {
   bool standard = true;  // false while a test has put other candidates in
 };
 
+// Never destroyed: the synthesiser made ahead may still be looking for its SoundFont while the
+// process exits.
 State& GetState() {
-  static State state;
+  static State& state = *new State;
   return state;
 }
 

@@ -19,6 +19,8 @@ struct MidiEvent {
   // System exclusive only: the bytes between 0xF0 and the closing 0xF7, in MidiFile::sysex.
   std::uint32_t sysexOffset = 0;
   std::uint32_t sysexLength = 0;
+
+  bool operator==(const MidiEvent&) const = default;
 };
 
 struct MidiFile {
@@ -29,6 +31,8 @@ struct MidiFile {
   int tracks = 0;  // track chunks read
   // True where the file was cut short or broken and only what came before the damage was kept.
   bool damaged = false;
+
+  bool operator==(const MidiFile&) const = default;
 };
 
 // Files above this size are refused rather than read into memory.

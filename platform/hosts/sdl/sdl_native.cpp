@@ -99,6 +99,9 @@ bool MapOnX11(SDL_Window* window) {
   }
   using Clock = std::chrono::steady_clock;
   constexpr auto kAskAgain = std::chrono::milliseconds(500);
+  // A window manager maps a window within a few milliseconds; the first frame waits for it.
+  constexpr auto kLookSoon = std::chrono::milliseconds(1);
+  constexpr auto kSoon = std::chrono::milliseconds(100);
   constexpr auto kLook = std::chrono::milliseconds(10);
   // Long enough for a window manager starting on a loaded machine.
   constexpr auto kGiveUp = std::chrono::seconds(20);
@@ -119,7 +122,7 @@ bool MapOnX11(SDL_Window* window) {
         attributes.map_state != IsUnmapped) {
       return true;
     }
-    std::this_thread::sleep_for(kLook);
+    std::this_thread::sleep_for(now - start < kSoon ? kLookSoon : kLook);
   }
   return false;
 }

@@ -99,6 +99,12 @@ void NameTheProgram() {
   setenv("PULSE_PROP", "media.role=game", 0);
 }
 
+// The input method SDL opens reads the locale's whole table of compose sequences, some 7 ms of
+// the start; the program types no text, and Escape needs none. A table the user names stays.
+void SkipComposeTable() {
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+
 }  // namespace
 
 namespace sdl_host {
@@ -111,6 +117,7 @@ bool VideoReady() {
     CatchQuitSignals();
     CatchDisplayLoss();
     NameTheProgram();
+    SkipComposeTable();
     int opened = -1;
     {
       const DisplayOpeningGuard guard;
