@@ -35,7 +35,9 @@ if [ $# -gt 0 ]; then
         fi
         ;;
       windows) packages+=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix) ;;
-      deb) packages+=(dpkg-dev lintian desktop-file-utils appstream man-db xvfb xdotool imagemagick) ;;
+      deb)
+        packages+=(dpkg-dev lintian desktop-file-utils appstream man-db xvfb xdotool imagemagick strace)
+        ;;
       wine)
         packages+=(wine wine64 xvfb xdotool x11-utils openbox wmctrl imagemagick unzip binutils)
         wine32=yes

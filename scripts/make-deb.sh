@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes OUT/ordinel_VERSION_ARCH.deb: a Release build installed under /usr into a staging tree
-# (cmake --install, stripped), with the manual page and the changelog compressed as Debian wants
+# (cmake --install, stripped; the tune's own SoundFont with the data files), with the manual page and the changelog compressed as Debian wants
 # them, Depends from the shared libraries the program links (dpkg-shlibdeps) plus a General MIDI
 # SoundFont, and Recommends the libdecor plugin that draws the title bar of a native Wayland
 # window. The version is the project's own, from CMakeLists.txt. The program goes in /usr/bin,
@@ -21,7 +21,7 @@ LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CFLAGS CXXFLAGS LDFLAGS
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DORDINEL_TESTS=OFF -DORDINEL_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ordinel
+cmake --build "$build" -j "$(nproc)" --target ordinel tune-soundfont
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tune-soundfont.sh TOOL MUSIC.mid FOLDER: the tune's own SoundFont for the native program, cut
 # by the subset tool TOOL from the system's General MIDI SoundFont: FOLDER/tune.sf2, a copy of
-# the tune it was cut for (FOLDER/tune.mid) and the source's path (FOLDER/source). The program
-# uses it only for that tune and that source. Where there is no SoundFont to cut from, or it
+# the tune it was cut for (FOLDER/tune.mid) and the source (FOLDER/source: its path, then its size
+# in bytes and modification time in seconds). The program uses it only for that tune and that
+# source as it was. Where there is no SoundFont to cut from, or it
 # cannot be cut, FOLDER is removed and the program uses the system's SoundFont itself.
 set -euo pipefail
 tool=$1 music=$2 folder=$3
@@ -31,5 +32,5 @@ if ! "$tool" "$source" "$music" "$folder.part/tune.sf2"; then
   exit 0
 fi
 cp "$music" "$folder.part/tune.mid"
-printf '%s\n' "$source" >"$folder.part/source"
+printf '%s\n%s\n' "$source" "$(stat -L -c '%s %Y' "$source")" >"$folder.part/source"
 mv "$folder.part" "$folder"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: installed with apt-get, the command and the desktop entry's
 # Exec line each started from / on an X server of this test's own, showing the demo and ending
-# with status 0 on Escape; then removed, leaving none of its files.
+# with status 0 on Escape, the tune played from the package's own cut of the SoundFont; then
+# removed, leaving none of its files.
 #   tests/deb_test.sh DEB
 # Needs root (it installs the package) and removes it again however it ends. Where
 # /work/apt.lock exists, apt-get runs under it, so that runs on a shared machine take turns.
@@ -104,7 +105,15 @@ run_from_root() {
   echo "ok: $name from /: the demo shown ($lit % lit), exit 0 on Escape"
 }
 
-run_from_root "ordinel" ordinel
+# The program plays its tune from the SoundFont the build cut for it, never opening the system's.
+own=/usr/share/ordinel/tune-soundfont/tune.sf2
+[ -s "$own" ] || fail "the package has no SoundFont of the tune's own ($own)"
+run_from_root "ordinel" "strace -f -qq -e trace=openat,open -o '$work/opened' ordinel"
+grep -q "\"$own\"" "$work/opened" || fail "ordinel did not open $own"
+if grep -E '"[^"]+\.sf[23]"' "$work/opened" | grep -v -q "\"$own\""; then
+  fail "ordinel opened another SoundFont: $(grep -E '"[^"]+\.sf[23]"' "$work/opened" | grep -v "$own" | head -n 3)"
+fi
+echo "ok: the tune plays from $own"
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/ordinel.desktop)
 case "$exec_line" in
   *%*) fail "the Exec line has field codes this test does not expand: $exec_line" ;;

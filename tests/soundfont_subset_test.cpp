@@ -403,7 +403,7 @@ TEST_F(SoundFontSubsetTest, TheTunesOwnSoundFontServesOnlyItsTuneAndSource) {
     fs::create_directories(folder);
     fs::copy_file(source, folder / "tune.sf2");
     fs::copy_file(forTune, folder / "tune.mid");
-    std::ofstream(folder / "source") << from << "\n";
+    std::ofstream(folder / "source") << from << "\n" << platform::SoundFontIdentity(from) << "\n";
   };
   cut(source, tune);
   EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), source),
@@ -412,8 +412,15 @@ TEST_F(SoundFontSubsetTest, TheTunesOwnSoundFontServesOnlyItsTuneAndSource) {
   EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), other), "");
   EXPECT_EQ(platform::TuneSoundFont(folder.string(), nullptr, source), "");
   EXPECT_EQ(platform::TuneSoundFont((directory_ / "none").string(), tune.c_str(), source), "");
-  // A source updated after the cut.
-  fs::last_write_time(source, fs::last_write_time(folder / "tune.sf2") + std::chrono::seconds(5));
+  // A source updated after the cut, or one older than the cut put in its place.
+  for (const auto change : {std::chrono::seconds(5), std::chrono::seconds(-3600)}) {
+    cut(source, tune);
+    fs::last_write_time(source, fs::last_write_time(source) + change);
+    EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), source), "");
+  }
+  // A record of the path alone, as an older build wrote it.
+  cut(source, tune);
+  std::ofstream(folder / "source") << source << "\n";
   EXPECT_EQ(platform::TuneSoundFont(folder.string(), tune.c_str(), source), "");
   cut(source, tune);
   fs::remove(folder / "tune.mid");

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "platform/audio/tune_soundfont.h"
+#include "platform/formats/data_files.h"
 
 namespace platform {
 namespace {
@@ -62,13 +64,21 @@ std::string FindSoundFont(const char* tune) {
   if (!state.standard || tune == nullptr || found.empty()) {
     return found;
   }
-  const std::string folder = ProgramFolder();
-  std::string own =
-      folder.empty()
-          ? std::string()
-          : TuneSoundFont((std::filesystem::path(folder) / kTuneSoundFontFolder).string(), tune,
-                          found);
-  return own.empty() ? found : own;
+  // The build's beside the program, then the installed package's.
+  std::vector<std::filesystem::path> folders;
+  if (const std::string folder = ProgramFolder(); !folder.empty()) {
+    folders.emplace_back(folder);
+  }
+  if (const std::optional<std::filesystem::path> installed = InstalledDataFolder()) {
+    folders.push_back(*installed);
+  }
+  for (const std::filesystem::path& folder : folders) {
+    std::string own = TuneSoundFont((folder / kTuneSoundFontFolder).string(), tune, found);
+    if (!own.empty()) {
+      return own;
+    }
+  }
+  return found;
 }
 
 }  // namespace platform

@@ -7,8 +7,9 @@
 namespace platform {
 
 // The first of the candidates that is a readable file; empty when there is none. Given the tune's
-// file, with the standard candidates, the tune's own SoundFont beside the program comes first
-// where it was cut for that tune from that first candidate (platform/audio/tune_soundfont.h).
+// file, with the standard candidates, the tune's own SoundFont beside the program, or else in the
+// installed data folder, comes first where it was cut for that tune from that first candidate
+// (platform/audio/tune_soundfont.h).
 std::string FindSoundFont(const char* tune = nullptr);
 
 // Tests replace the candidates to stand for a machine without a SoundFont, or with a broken one;

@@ -1,11 +1,13 @@
 #include "platform/audio/tune_soundfont.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -16,24 +18,30 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
+std::string SoundFontIdentity(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return {};
+  }
+  return std::to_string(status.st_size) + " " + std::to_string(status.st_mtime);
+}
+
 std::string TuneSoundFont(const std::string& folder, const char* tune, const std::string& source) {
   if (tune == nullptr || folder.empty() || source.empty()) {
     return {};
   }
   const fs::path subset = fs::path(folder) / "tune.sf2";
+  std::ifstream record(fs::path(folder) / "source");
   std::string cutFrom;
-  std::getline(std::ifstream(fs::path(folder) / "source"), cutFrom);
-  if (cutFrom != source) {
+  std::string identity;
+  std::getline(record, cutFrom);
+  std::getline(record, identity);
+  // Another SoundFont at that path, or the same one updated since the cut, may sound otherwise.
+  if (cutFrom != source || identity.empty() || identity != SoundFontIdentity(source)) {
     return {};
   }
-  // A source updated since the cut may sound otherwise.
   std::error_code error;
-  const fs::file_time_type cut = fs::last_write_time(subset, error);
-  if (error || !fs::is_regular_file(subset, error)) {
-    return {};
-  }
-  const fs::file_time_type updated = fs::last_write_time(source, error);
-  if (error || cut < updated) {
+  if (!fs::is_regular_file(subset, error)) {
     return {};
   }
   const std::optional<std::vector<std::uint8_t>> playing = ReadWholeFile(tune, kMaxMidiFileBytes);

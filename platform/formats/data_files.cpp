@@ -168,10 +168,18 @@ std::vector<fs::path> DataFolders() {
   if (const std::optional<fs::path> executable = ExecutableFolder()) {
     add(*executable);
   }
-#ifdef ORDINEL_DATA_DIR
-  add(fs::path(ORDINEL_DATA_DIR));
-#endif
+  if (const std::optional<fs::path> installed = InstalledDataFolder()) {
+    add(*installed);
+  }
   return folders;
+}
+
+std::optional<fs::path> InstalledDataFolder() {
+#ifdef ORDINEL_DATA_DIR
+  return fs::path(ORDINEL_DATA_DIR);
+#else
+  return std::nullopt;
+#endif
 }
 
 std::optional<fs::path> DataFolder() {

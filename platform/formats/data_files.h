@@ -32,6 +32,9 @@ inline constexpr DataFile kDataFiles[] = {
 // that has one, the installed data folder; each once, and those that cannot be told left out.
 std::vector<std::filesystem::path> DataFolders();
 
+// The installed data folder, in a build that has one.
+std::optional<std::filesystem::path> InstalledDataFolder();
+
 // The first of those that holds any of the data files, whole or not; nothing when none does.
 std::optional<std::filesystem::path> DataFolder();
 
