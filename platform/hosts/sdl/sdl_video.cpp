@@ -99,10 +99,17 @@ void NameTheProgram() {
   setenv("PULSE_PROP", "media.role=game", 0);
 }
 
-// The input method SDL opens reads the locale's whole table of compose sequences, some 7 ms of
-// the start; the program types no text, and Escape needs none. A table the user names stays.
+// The input method SDL opens on X reads the locale's whole table of compose sequences, some 7 ms
+// of the start; the program types no text, and Escape needs none. A table the user names stays.
+// Only where SDL goes to X: the keyboard library of Wayland cannot read an empty table, and says
+// so.
 void SkipComposeTable() {
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool x11 = asked != nullptr ? SDL_strcasecmp(asked, "x11") == 0
+                                    : std::getenv("WAYLAND_DISPLAY") == nullptr;
+  if (x11) {
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+  }
 }
 
 }  // namespace
