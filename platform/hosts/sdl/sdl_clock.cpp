@@ -26,7 +26,7 @@ std::int64_t Monotonic() {
 struct Stops {
   std::atomic<std::int64_t> stopped = 0;     // nanoseconds stopped in all
   std::atomic<std::int64_t> lastRead = 0;    // the monotonic time of the clock's last reading
-  std::atomic<std::int64_t> stopAt = -1;     // when Ctrl+Z stopped the process, while it is
+  std::atomic<bool> terminalStop = false;    // a Ctrl+Z stop whose own handler counts it
   std::atomic<std::int64_t> lastPull = -1;   // the audio stream's last pull
   std::atomic<std::int64_t> pullPeriod = 0;  // the sound one pull gives
 };
@@ -36,26 +36,27 @@ Stops& GetStops() {
   return stops;
 }
 
-// How long a stop that ended now held the program up. While the sound runs, it is the time by
-// which its pulls came late: that is how far the stop set the tune back, whenever in a pull's
-// period it came, so the picture is set back as far. Without sound, it is the time since the stop,
-// or since the clock was last read where the stop could not be seen coming (SIGSTOP).
-std::int64_t StopLength(std::int64_t now, std::int64_t stopAt) {
-  Stops& stops = GetStops();
-  const std::int64_t from = stopAt >= 0 ? stopAt : stops.lastRead.load();
-  const std::int64_t pull = stops.lastPull.load();
-  const std::int64_t period = stops.pullPeriod.load();
-  if (pull >= 0 && from - pull < 2 * period) {
+// How long a stop from `from` that ended now held the program up. While the sound runs, it is the
+// time by which its pulls came late, counted from `pull`, the last one before the stop: that is how
+// far the stop set the tune back, whenever in a pull's period it came, so the picture is set back
+// as far. A pull far from the stop's start came after the continue and says nothing of it.
+// Without sound, it is the time since the stop began.
+std::int64_t StopLength(std::int64_t now, std::int64_t from, std::int64_t pull) {
+  const std::int64_t period = GetStops().pullPeriod.load();
+  if (pull >= 0 && from - pull < 2 * period && pull - from < 2 * period) {
     return now - pull - period > 0 ? now - pull - period : 0;
   }
   return now - from > 0 ? now - from : 0;
 }
 
+// A SIGSTOP cannot be seen coming: it is taken to have begun at the clock's last reading. A stop by
+// Ctrl+Z is counted where it ends, in its own handler; that may run on another thread, before this
+// one or after it, so the flag, not the order, says whose stop this was.
 void OnContinue(int /*number*/) {
   const int saved = errno;
-  // A stop by Ctrl+Z is counted where it ends, in its own handler.
-  if (GetStops().stopAt.load() < 0) {
-    GetStops().stopped += StopLength(Monotonic(), -1);
+  Stops& stops = GetStops();
+  if (!stops.terminalStop.exchange(false)) {
+    stops.stopped += StopLength(Monotonic(), stops.lastRead.load(), stops.lastPull.load());
   }
   errno = saved;
 }
@@ -63,7 +64,9 @@ void OnContinue(int /*number*/) {
 void OnTerminalStop(int number) {
   const int saved = errno;
   Stops& stops = GetStops();
-  stops.stopAt = Monotonic();
+  const std::int64_t stopAt = Monotonic();
+  const std::int64_t pull = stops.lastPull.load();
+  stops.terminalStop = true;
   // Stops the process as the default action would, so that the shell sees it stopped by this
   // signal; the process goes on here when it is continued.
   std::signal(number, SIG_DFL);
@@ -72,8 +75,7 @@ void OnTerminalStop(int number) {
   sigaddset(&only, number);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(number);
-  stops.stopped += StopLength(Monotonic(), stops.stopAt.load());
-  stops.stopAt = -1;
+  stops.stopped += StopLength(Monotonic(), stopAt, pull);
   struct sigaction action {};
   action.sa_handler = OnTerminalStop;
   sigemptyset(&action.sa_mask);
