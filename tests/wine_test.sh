@@ -5,11 +5,12 @@
 # for the run.
 #
 # - The zip holds the read-me, the licence and the runtime's notices, and the executable carries
-#   its version information.
+#   its version information and its manifest (aware of the system's scale, Windows 7 to 11).
 # - The window "Ordinel" must appear with a 640 × 400 client area showing only colours of the
-#   216-colour cube, and not a black picture; Escape, the window manager's close request and
-#   Alt+F4 (with no window manager) must each end it with exit status 0, and so must Escape when the
-#   pictures are 8-bit ones, which it cannot use.
+#   216-colour cube, and not a black picture, with the program's own icon in its title bar;
+#   Escape, the window manager's close request and Alt+F4 (with no window manager) must each end
+#   it with exit status 0, and so must Escape when the pictures are 8-bit ones, which it cannot
+#   use.
 # - Damaged files: each picture cut short at several lengths or given hostile headers, and a
 #   damaged music.mid. The program (or, for pictures that later effects load, window_check.exe
 #   showing that effect) must run with no error window and end on Escape with exit status 0.
@@ -73,6 +74,8 @@ xvfbPid=
 openboxPid=
 exePid=
 work=$(mktemp -d "${TMPDIR:-/tmp}/ordinel-wine.XXXXXX")
+# The program's icon at each of its sizes, as drawn into ordinel.ico.
+icons=$(cd "$(dirname "$0")/../assets/icons" && pwd)
 
 # Each zip is unpacked into a folder of its own; its executable runs from there.
 runnable=()
@@ -111,7 +114,7 @@ for zip in "$@"; do
   runnable+=("$exe")
 done
 
-for tool in Xvfb openbox wmctrl xdotool xwininfo import convert compare unzip; do
+for tool in Xvfb openbox wmctrl xdotool xwininfo xprop import convert compare unzip; do
   if [ ${#runnable[@]} -gt 0 ] && ! command -v "$tool" >/dev/null; then
     echo "FAIL: $tool is missing"
     exit 1
@@ -234,6 +237,44 @@ histogram() {
     sed -n 's/^ *\([0-9]*\): *( *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p'
 }
 
+# What is wrong with the window's icon as the window manager gets it (its _NET_WM_ICON: width,
+# height and ARGB pixels, image after image); nothing when every image is, pixel for pixel, the
+# program's own icon of that size, the one drawn into ordinel.ico, and not the system's.
+icon_fault() {
+  xprop -id "$1" -notype 32c _NET_WM_ICON 2>/dev/null | cut -s -d= -f2 | tr -d ' ' | tr ',' '\n' |
+    awk -v icons="$icons" '
+      NF { value[++n] = $1 }
+      END {
+        images = 0
+        for (i = 1; i + 1 <= n; i += 2 + w * h) {
+          w = value[i]; h = value[i + 1]
+          file = icons "/ordinel-" w ".png"
+          if (w != h || (getline line <file) < 0) { print "a " w "x" h " icon, not one of ours"; exit 1 }
+          close(file)
+          command = "convert \"" file "\" -depth 8 rgba:- | od -An -v -tu1"
+          k = 0
+          while ((command | getline line) > 0) {
+            m = split(line, bytes, " ")
+            for (j = 1; j <= m; ++j) ours[k++] = bytes[j]
+          }
+          close(command)
+          wrong = 0
+          for (p = 0; p < w * h; ++p) {
+            pixel = value[i + 2 + p]
+            alpha = int(pixel / 16777216) % 256
+            if (alpha != ours[4 * p + 3] || (alpha > 0 && (int(pixel / 65536) % 256 != ours[4 * p] ||
+                int(pixel / 256) % 256 != ours[4 * p + 1] || pixel % 256 != ours[4 * p + 2]))) ++wrong
+          }
+          if (k != 4 * w * h || wrong > 0) {
+            print wrong " of the " w "x" h " icon'"'"'s pixels are not those of ordinel-" w ".png"
+            exit 1
+          }
+          ++images
+        }
+        if (images == 0) { print "the window has no icon"; exit 1 }
+      }'
+}
+
 # Waits up to 15 s for the program to end; fails unless it ended with status 0.
 expect_clean_exit() {
   local status=0
@@ -259,7 +300,7 @@ expect_clean_exit() {
 # their own depth. Where a window manager frames the window and the pictures are the real ones, the
 # client area and the picture in it are checked first.
 check_run() {
-  local exe=$1 mode=$2 log=$3 shot=$4 wid geometry colours folder
+  local exe=$1 mode=$2 log=$3 shot=$4 wid geometry colours folder fault
   folder=$(dirname "$exe")
   # As a user has them, the 8-bit pictures lie beside the executable that runs on them.
   if [ "$mode" = odd-files ]; then
@@ -283,6 +324,10 @@ check_run() {
     geometry=$(xwininfo -id "$wid" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')
     if [ "$geometry" != "640x400" ]; then
       echo "client area is $geometry, not 640x400"
+      return 1
+    fi
+    if fault=$(icon_fault "$wid"); [ -n "$fault" ]; then
+      echo "the title bar's icon: $fault"
       return 1
     fi
 
@@ -400,8 +445,11 @@ check_package() {
     report fail "$(zip_tag "$exe") package" "missing ${missing[*]}"
   elif ! strings -el "$exe" | grep -qx 'Ordinel, a real-time graphics demo'; then
     report fail "$(zip_tag "$exe") package" "no version information in ordinel.exe"
+  elif ! strings "$exe" | grep -q '<dpiAware[^>]*>true</dpiAware>' ||
+    [ "$(strings "$exe" | grep -c '<supportedOS Id=')" -ne 4 ]; then
+    report fail "$(zip_tag "$exe") package" "no manifest in ordinel.exe declaring its scale handling and Windows 7 to 11"
   else
-    report pass "$(zip_tag "$exe") package" "read-me, licence, notices and version information"
+    report pass "$(zip_tag "$exe") package" "read-me, licence, notices, version information and manifest"
   fi
 }
 
