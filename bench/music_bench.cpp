@@ -8,7 +8,7 @@
 
 #include "platform/audio/fluid_synthesiser.h"
 #include "platform/audio/sequencer.h"
-#include "platform/audio/soundfont.h"
+#include "platform/audio/soundfont_search.h"
 #include "platform/formats/midi_file.h"
 #include "tests/support/midi_builder.h"
 

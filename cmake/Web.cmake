@@ -17,7 +17,7 @@ add_library(platform STATIC
   platform/mci.cpp
   platform/audio/sequencer.cpp
   platform/audio/hold_follower.cpp
-  platform/audio/soundfont.cpp
+  platform/audio/soundfont_search.cpp
   platform/audio/tune_soundfont.cpp
   platform/audio/fluid_synthesiser.cpp
   platform/audio/synthesiser_ahead.cpp

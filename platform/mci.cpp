@@ -12,7 +12,7 @@
 #include "platform/audio/fluid_synthesiser.h"
 #include "platform/audio/hold_follower.h"
 #include "platform/audio/sequencer.h"
-#include "platform/audio/soundfont.h"
+#include "platform/audio/soundfont_search.h"
 #include "platform/audio/synthesiser_ahead.h"
 #include "platform/formats/data_files.h"
 #include "platform/formats/midi_file.h"

@@ -8,7 +8,7 @@
 set -euo pipefail
 tool=$1 music=$2 folder=$3
 rm -rf "$folder" "$folder.part"
-# The places and the order platform/audio/soundfont.cpp looks in; only SoundFont 2 files can be cut.
+# The places and the order platform/audio/soundfont_search.cpp looks in; only SoundFont 2 files can be cut.
 source=
 for candidate in /usr/share/sounds/sf2/default-GM.sf2 /usr/share/sounds/sf3/default-GM.sf3 \
   /usr/share/sounds/sf2/FluidR3_GM.sf2 /usr/share/sounds/sf3/MuseScore_General.sf3 \

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/api/win32.h"
-#include "platform/audio/soundfont.h"
+#include "platform/audio/soundfont_search.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "shell/music.h"

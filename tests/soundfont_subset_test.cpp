@@ -18,7 +18,7 @@
 
 #include "platform/audio/fluid_synthesiser.h"
 #include "platform/audio/sequencer.h"
-#include "platform/audio/soundfont.h"
+#include "platform/audio/soundfont_search.h"
 #include "platform/audio/tune_soundfont.h"
 #include "platform/formats/byte_order.h"
 #include "platform/formats/midi_file.h"

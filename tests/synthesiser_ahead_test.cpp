@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio/sequencer.h"
-#include "platform/audio/soundfont.h"
+#include "platform/audio/soundfont_search.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/internal.h"
 #include "platform/testing.h"

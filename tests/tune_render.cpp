@@ -2,7 +2,7 @@
 
 #include "platform/audio/fluid_synthesiser.h"
 #include "platform/audio/sequencer.h"
-#include "platform/audio/soundfont.h"
+#include "platform/audio/soundfont_search.h"
 #include "platform/formats/midi_file.h"
 
 namespace tune_render {

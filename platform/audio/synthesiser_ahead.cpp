@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/audio/soundfont.h"
+#include "platform/audio/soundfont_search.h"
 
 namespace platform {
 

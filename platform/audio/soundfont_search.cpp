@@ -1,4 +1,4 @@
-#include "platform/audio/soundfont.h"
+#include "platform/audio/soundfont_search.h"
 
 #include <filesystem>
 #include <mutex>
