@@ -15,8 +15,14 @@ shift
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
+# The data files as the build lists them, in CMakeLists.txt.
+read -r -a names <<<"$(sed -n 's/^set(ORDINEL_DATA_FILES \(.*\))$/\1/p' CMakeLists.txt)"
+if [ ${#names[@]} -eq 0 ]; then
+  echo "error: CMakeLists.txt lists no ORDINEL_DATA_FILES" >&2
+  exit 1
+fi
 data=()
-for name in bump.bmp light.bmp map.bmp games.bmp contents.bmp music.mid; do
+for name in "${names[@]}"; do
   if [ -f "assets/$name" ]; then
     data+=("assets/$name")
   else
