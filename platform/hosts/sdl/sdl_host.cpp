@@ -3,6 +3,7 @@
 
 #include "platform/hosts/host.h"
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/sdl/sdl_wayland_watch.h"
 
 namespace sdl_host {
 
@@ -19,6 +20,7 @@ namespace host {
 void Shutdown() {
   CloseAudio();
   CloseWindow();
+  sdl_host::StopWatchingWaylandConnection();
   SDL_Quit();
 }
 

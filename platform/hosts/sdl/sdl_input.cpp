@@ -6,6 +6,7 @@
 #include "platform/hosts/host.h"
 #include "platform/hosts/sdl/sdl_host.h"
 #include "platform/hosts/sdl/sdl_native.h"
+#include "platform/hosts/sdl/sdl_wayland_watch.h"
 
 namespace {
 
@@ -110,6 +111,14 @@ bool Translate(const SDL_Event& sdl, host::Event& event) {
   }
 }
 
+// SDL's look at the events of a Wayland connection whose compositor has gone can spin for ever;
+// the program ends before it looks.
+void EndIfCompositorGone() {
+  if (sdl_host::WaylandSocketClosed()) {
+    sdl_host::EndOnDisplayLoss("");
+  }
+}
+
 }  // namespace
 
 namespace host {
@@ -123,6 +132,7 @@ bool PollEvent(Event& event) {
     event = Event{EventKind::Close};
     return true;
   }
+  EndIfCompositorGone();
   SDL_Event sdl;
   while (SDL_PollEvent(&sdl) != 0) {
     if (Translate(sdl, event)) {
@@ -138,7 +148,11 @@ void WaitEvent() {
   }
   // In slices, so that a quit signal is seen while no event comes.
   constexpr int kSliceMilliseconds = 50;
-  while (!sdl_host::QuitSignalPending() && SDL_WaitEventTimeout(nullptr, kSliceMilliseconds) == 0) {
+  while (!sdl_host::QuitSignalPending()) {
+    EndIfCompositorGone();
+    if (SDL_WaitEventTimeout(nullptr, kSliceMilliseconds) != 0) {
+      break;
+    }
   }
 }
 

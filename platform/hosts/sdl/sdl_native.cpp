@@ -12,16 +12,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/sdl/sdl_wayland_watch.h"
 
 namespace {
 
@@ -71,12 +71,6 @@ WaylandGetError LoadWaylandGetError() {
 bool WindowInfo(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE;
-}
-
-void ReportDisplayLoss(const char* why) {
-  std::fprintf(stderr, "%s: lost the connection to the display %s%s%s%s\n",
-               program_invocation_short_name, sdl_host::DisplayName(), why[0] != '\0' ? " (" : "",
-               why, why[0] != '\0' ? ")" : "");
 }
 
 }  // namespace
@@ -143,56 +137,7 @@ bool Failed(wl_display* display) {
 }  // namespace
 
 bool WaylandConnectionLost() {
-  return Failed(WaylandDisplay(GetState().window));
-}
-
-namespace {
-
-struct Watch {
-  std::mutex mutex;
-  std::condition_variable stop;
-  bool stopping = false;
-  std::thread thread;
-};
-
-Watch& GetWatch() {
-  static Watch watch;
-  return watch;
-}
-
-}  // namespace
-
-WaylandShowWatch::WaylandShowWatch(SDL_Window* window) {
-  Watch& watch = GetWatch();
-  wl_display* display = WaylandDisplay(window);
-  if (display == nullptr || LoadWaylandGetError() == nullptr) {
-    return;
-  }
-  watch.stopping = false;
-  watch.thread = std::thread([&watch, display] {
-    std::unique_lock lock(watch.mutex);
-    while (!watch.stop.wait_for(lock, std::chrono::milliseconds(50),
-                                [&watch] { return watch.stopping; })) {
-      if (Failed(display)) {
-        // The main thread is inside SDL and cannot be unwound; nothing else is running yet.
-        ReportDisplayLoss("");
-        std::_Exit(1);
-      }
-    }
-  });
-}
-
-WaylandShowWatch::~WaylandShowWatch() {
-  Watch& watch = GetWatch();
-  if (!watch.thread.joinable()) {
-    return;
-  }
-  {
-    const std::lock_guard lock(watch.mutex);
-    watch.stopping = true;
-  }
-  watch.stop.notify_one();
-  watch.thread.join();
+  return Failed(WaylandDisplay(GetState().window)) || WaylandSocketClosed();
 }
 
 namespace {
@@ -239,12 +184,25 @@ const char* DisplayName() {
   return name != nullptr ? name : "";
 }
 
+std::string DisplayLossLine(const char* why) {
+  std::string line = std::string(program_invocation_short_name) +
+                     ": lost the connection to the display " + DisplayName();
+  if (why[0] != '\0') {
+    line += std::string(" (") + why + ")";
+  }
+  return line + "\n";
+}
+
+bool ClaimDisplayLoss() {
+  static std::atomic<bool> claimed = false;
+  return !claimed.exchange(true);
+}
+
 void EndOnDisplayLoss(const char* why) {
-  static std::atomic<bool> lost = false;
-  if (lost.exchange(true)) {
+  if (!ClaimDisplayLoss()) {
     std::_Exit(1);  // an exit handler that still wanted the display
   }
-  ReportDisplayLoss(why);
+  std::fputs(DisplayLossLine(why).c_str(), stderr);
   std::exit(1);
 }
 

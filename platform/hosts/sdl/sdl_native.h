@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace sdl_host {
 
 // The video driver SDL runs on is one of these.
@@ -19,16 +21,6 @@ bool MapOnX11(SDL_Window* window);
 // True once the Wayland connection has failed (the compositor ended or cut it off).
 bool WaylandConnectionLost();
 
-// Watches the Wayland connection while SDL waits for the compositor to configure a new window, a
-// wait that spins for ever once the connection is gone: the process then ends with one line.
-class WaylandShowWatch {
- public:
-  explicit WaylandShowWatch(SDL_Window* window);
-  ~WaylandShowWatch();
-  WaylandShowWatch(const WaylandShowWatch&) = delete;
-  WaylandShowWatch& operator=(const WaylandShowWatch&) = delete;
-};
-
 // While SDL opens the display: a compositor that goes away in the middle of it can make the
 // Wayland decoration library crash in SDL's cleanup of the failed start. A crash there ends the
 // process with the one line of a lost display instead.
@@ -42,6 +34,13 @@ class DisplayOpeningGuard {
 
 // The name of the display the program draws to, for messages.
 const char* DisplayName();
+
+// The one line that says the display was lost, and why when it is known.
+std::string DisplayLossLine(const char* why);
+
+// True for the first caller only: the one that reports the display's loss. The process is then
+// ending.
+bool ClaimDisplayLoss();
 
 // Ends the process with one line saying the display was lost; through exit, so that the audio
 // stream stops before what it reads is released. A second loss while exiting ends it at once.

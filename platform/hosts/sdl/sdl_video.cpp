@@ -15,6 +15,7 @@
 #include "platform/hosts/host.h"
 #include "platform/hosts/sdl/sdl_host.h"
 #include "platform/hosts/sdl/sdl_native.h"
+#include "platform/hosts/sdl/sdl_wayland_watch.h"
 
 namespace {
 
@@ -112,6 +113,14 @@ void SkipComposeTable() {
   }
 }
 
+// A window that could not be made because the compositor has gone is the display's loss, not a
+// fault of the window's own.
+void EndIfWaylandLost() {
+  if (sdl_host::OnWayland() && sdl_host::WaylandConnectionLost()) {
+    sdl_host::EndOnDisplayLoss("");
+  }
+}
+
 }  // namespace
 
 namespace sdl_host {
@@ -125,6 +134,7 @@ bool VideoReady() {
     CatchDisplayLoss();
     NameTheProgram();
     SkipComposeTable();
+    NoteWaylandSocket();
     int opened = -1;
     {
       const DisplayOpeningGuard guard;
@@ -144,6 +154,9 @@ bool VideoReady() {
         // variable still decides where it is set.
         if (OnX11()) {
           SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        }
+        if (OnWayland()) {
+          WatchWaylandConnection();
         }
       }
     }
@@ -168,11 +181,13 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
   if (!sdl_host::VideoReady() || state.window != nullptr) {
     return false;
   }
+  const sdl_host::CompositorWait waiting;
   // On a scaled Wayland output the compositor then takes the surface at the output's scale and SDL
   // enlarges it without filtering, where the compositor would blur it.
   state.window = SDL_CreateWindow(title, clientX, clientY, clientWidth, clientHeight,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (state.window == nullptr) {
+    EndIfWaylandLost();
     return false;
   }
   sdl_host::SetWindowIcon(state.window);
@@ -185,6 +200,7 @@ bool OpenWindow(const char* title, int clientX, int clientY, int clientWidth, in
   // Made now, so that a display the copy cannot draw to is known before the window is shown.
   const SDL_Surface* surface = SDL_GetWindowSurface(state.window);
   if (surface == nullptr || surface->format->BytesPerPixel < 2) {
+    EndIfWaylandLost();
     if (paletted || surface != nullptr) {
       std::fprintf(
           stderr, "%s: cannot draw to this display (%s); it needs 16, 24 or 30 bits a pixel\n",
@@ -208,7 +224,7 @@ void ShowWindow() {
   if (sdl_host::OnX11() && !sdl_host::MapOnX11(state.window)) {
     return;
   }
-  const sdl_host::WaylandShowWatch watch(state.window);
+  const sdl_host::CompositorWait waiting;
   SDL_ShowWindow(state.window);
 }
 
