@@ -1,6 +1,9 @@
 // The SDL host's clock: the system's monotonic clock in milliseconds, less the time the process
 // was stopped (Ctrl+Z, SIGSTOP) until it was continued, and a rest until the next millisecond
 // begins.
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -108,6 +111,38 @@ std::int64_t Running(std::int64_t monotonic) {
   return monotonic - GetStops().stopped.load();
 }
 
+// The scheduler's attributes as sched_setattr takes them (linux/sched/types.h, whose other
+// declarations clash with the C library's).
+struct SchedulerAttributes {
+  std::uint32_t size;
+  std::uint32_t policy;
+  std::uint64_t flags;
+  std::int32_t nice;
+  std::uint32_t priority;
+  std::uint64_t runtime;
+  std::uint64_t deadline;
+  std::uint64_t period;
+};
+
+// A thread that rests until its copy is due asks for a short time slice, once: on a busy core the
+// scheduler then runs it as it wakes, where it would otherwise wait for the running task's slice
+// to end and miss the copy's millisecond (up to 5 frames in 100 lost beside busy loops). Its
+// share of the processor is the same. Kernels before 6.12 take no slice for ordinary threads and
+// ignore it.
+void AskForShortSlices() {
+#ifdef SYS_sched_setattr
+  static thread_local const bool asked = [] {
+    SchedulerAttributes attributes{};
+    attributes.size = sizeof attributes;
+    attributes.policy = SCHED_OTHER;
+    attributes.nice = static_cast<std::int32_t>(getpriority(PRIO_PROCESS, 0));
+    attributes.runtime = 300'000;  // nanoseconds
+    return syscall(SYS_sched_setattr, 0, &attributes, 0) == 0;
+  }();
+  static_cast<void>(asked);
+#endif
+}
+
 }  // namespace
 
 namespace sdl_host {
@@ -148,6 +183,7 @@ void RestBeforeTick(std::uint32_t reading, std::uint32_t tick) {
   if (wake <= monotonic) {
     return;
   }
+  AskForShortSlices();
   const timespec until{static_cast<time_t>(wake / 1'000'000'000),
                        static_cast<long>(wake % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
