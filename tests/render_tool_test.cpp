@@ -196,6 +196,23 @@ TEST_F(RenderToolTest, BadCommandLinesGiveOneLineAndStatus2) {
   }
 }
 
+// A folder without one of its pictures still gives the frames the demo would show, and the one
+// line that names the missing file, so that a wrong --assets is not mistaken for a dark effect.
+TEST_F(RenderToolTest, AMissingPictureIsNamedAndTheFramesStillDrawn) {
+  const fs::path assets = out.string() + "-assets";
+  fs::create_directories(assets);
+  for (const char* name : {"light.bmp", "map.bmp", "games.bmp", "contents.bmp", "music.mid"}) {
+    fs::copy_file(fs::path(ORDINEL_ASSETS_DIR) / name, assets / name);
+  }
+  const Result result = Run("bump --out " + out.string() + " --assets " + assets.string());
+  fs::remove_all(assets);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.errors.find("bump.bmp"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find("map.bmp"), std::string::npos) << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_TRUE(fs::exists(out / "screen-0000.png"));
+}
+
 // What a stopped run leaves: whole files only, under their own names, and hidden unfinished ones
 // where they are allowed. Returns how many frames have each of their three files.
 std::array<int, 3> ExpectOnlyWholeFiles(const fs::path& folder, bool allowUnfinished = false) {

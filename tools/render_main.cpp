@@ -15,6 +15,7 @@
 #include "app/effect_table.h"
 #include "app/moment.h"
 #include "display/display_two.h"
+#include "platform/formats/data_files.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/testing.h"
 #include "shell/window.h"
@@ -120,6 +121,12 @@ int Render(const Options& options) {
   if (error) {
     throw tools::UsageError{"cannot open the assets folder " + options.assets.string() + ": " +
                             error.message()};
+  }
+  // The frames are what the demo shows without a file that is missing or damaged (black where a
+  // picture is missing), so they are drawn; the line says why, as the demo's own does.
+  const std::string report = platform::DataFilesReport("ordinel-render");
+  if (!report.empty()) {
+    std::fprintf(stderr, "%s\n", report.c_str());
   }
 
   platform::Reset();
