@@ -23,7 +23,8 @@ export function createAudioOutput(query, stats) {
     return btoa(text);
   };
 
-  let audio = null;  // {context, node, gain, rate, startTime, posted, closed}
+  // mark: the worklet's last word, that by the context's frame it had played so many frames.
+  let audio = null;  // {context, node, gain, rate, startTime, posted, closed, mark}
   let muted = false;
 
   // Made inside the click, which is what lets it sound. Null where there is no output, or none
@@ -55,6 +56,9 @@ export function createAudioOutput(query, stats) {
       node.port.onmessage = event => {
         stats.underruns = event.data.underruns;
         stats.audioFramesPlayed = event.data.played;
+        if (audio && audio.node === node) {
+          audio.mark = {frame: event.data.frame, played: event.data.played};
+        }
         if (event.data.closed) {
           stats.audioClosed = true;
           console.log('ordinel: audio closed');
@@ -62,7 +66,8 @@ export function createAudioOutput(query, stats) {
         }
       };
       await context.resume();
-      return {context, node, gain, rate: context.sampleRate, startTime: 0, posted: 0, closed: false};
+      return {context, node, gain, rate: context.sampleRate, startTime: 0, posted: 0, closed: false,
+              mark: null};
     } catch (error) {
       return null;
     }
@@ -89,6 +94,23 @@ export function createAudioOutput(query, stats) {
       }
       const due = (audio.context.currentTime - audio.startTime + audioLead) * audio.rate;
       return Math.max(0, Math.floor(due - audio.posted));
+    },
+    // The frames given that have been heard by the page's time now (ms), -1 where that is not
+    // known. The worklet's mark is carried forward at the context's rate, never past what it was
+    // given: when the page was kept from its turn, the queue ran dry where the frames given end.
+    audioHeard(now) {
+      if (!audio || audio.closed || audio.context.state !== 'running') {
+        return -1;
+      }
+      const {context, mark, rate} = audio;
+      if (!mark) {
+        return 0;
+      }
+      const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+      const heard = stamp && stamp.performanceTime > 0
+          ? stamp.contextTime + (now - stamp.performanceTime) / 1000
+          : context.currentTime - context.baseLatency - (context.outputLatency || 0);
+      return Math.min(audio.posted, Math.max(0, mark.played + heard * rate - mark.frame));
     },
     playAudio(samples) {
       if (audio && !audio.closed) {

@@ -1,5 +1,11 @@
 // Plays the stretches of interleaved stereo samples that the page posts, in order; silence where
 // none is queued. On "close" the sound fades out over 256 frames and the processor ends.
+//
+// Every few render quanta, and whenever the queue runs dry or plays again, it tells the page how
+// many frames of the queue it has played by which frame of the context's clock: from that and the
+// output's timestamp the page knows which of its frames is being heard.
+const markFrames = 512;
+
 class OrdinelOutput extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -9,6 +15,7 @@ class OrdinelOutput extends AudioWorkletProcessor {
     this.played = 0;
     this.started = false;
     this.fade = -1;
+    this.short = false;
     this.port.onmessage = event => {
       if (event.data === 'close') {
         this.fade = 256;
@@ -52,13 +59,15 @@ class OrdinelOutput extends AudioWorkletProcessor {
     if (short) {
       ++this.underruns;
     }
+    const frame = currentFrame + left.length;
     if (this.fade === 0) {
-      this.port.postMessage({closed: true, underruns: this.underruns, played: this.played});
+      this.port.postMessage({closed: true, underruns: this.underruns, played: this.played, frame});
       return false;
     }
-    if (currentFrame % 16384 < left.length) {
-      this.port.postMessage({underruns: this.underruns, played: this.played});
+    if (short !== this.short || currentFrame % markFrames < left.length) {
+      this.port.postMessage({underruns: this.underruns, played: this.played, frame});
     }
+    this.short = short;
     return true;
   }
 }

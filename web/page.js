@@ -21,17 +21,22 @@ const scenes = 5;
 const sceneSeconds = 17;
 
 // What tests and the curious can read: when the first frame came, how many there were, how many
-// reached the canvas, the audio worklet's counts, and the hash of the picture at the presents
-// asked for with ?hash=.
+// reached the canvas, the audio worklet's counts, the hash of the picture at the presents asked
+// for with ?hash=, and for every scene begun, the milliseconds of the picture and of the music
+// heard since the music started (-1 without music).
 const stats = {
   clickAt: 0, firstFrameAt: 0, presents: 0, drawn: 0, underruns: 0, audioFramesPlayed: 0,
   audioFramesGiven: 0, audioClosed: false, exitStatus: null, hashes: {}, sampleRate: 0,
-  notice: '', failure: '', runs: 0,
+  notice: '', failure: '', runs: 0, scenes: [],
 };
 window.ordinelStats = stats;
 
 // The services the program's web host asks for, filled in once the address is checked.
-const page = {};
+const page = {
+  sceneStarted(scene, picture, music) {
+    stats.scenes.push({run: stats.runs, scene, picture, music: music < 0 ? -1 : music});
+  },
+};
 const progress = new Progress(document.getElementById('left'), document.getElementById('progress'));
 // Only a page asked to be silent in so many words leaves the sound unloaded.
 const silent = params.get('sound') === '0';

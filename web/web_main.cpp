@@ -6,12 +6,14 @@
 //                                   host runs it, with the tunnel's texture from SEED
 //   --still EFFECT TICK FRAME SEED  one frame of one effect, as the frame renderer draws it
 //   --music SECONDS                 the tune's first seconds rendered without the audio output
+// The first two tell the page when each scene began and how much of the music was heard by then.
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/effect_table.h"
 #include "display/display_two.h"
@@ -39,6 +41,32 @@ std::optional<std::uint32_t> Number(const char* text) {
 bool paused = false;
 std::uint32_t runStart = 0;  // the program's tick count when the run began
 
+// The effects of a run, each of whose Run tells the page first when its scene began. The time is
+// the clock's under the program's, which counts the time paused as the music's output does.
+struct Sequence {
+  std::vector<EffectEntry> noted;
+  std::size_t firstScene = 0;
+  std::size_t next = 0;
+  std::uint32_t musicStart = 0;  // when the music started
+};
+
+std::uint32_t ClockNow() {
+  return platform::HostTicks(platform::ProgramTicks());
+}
+
+Sequence& GetSequence() {
+  static Sequence sequence;
+  return sequence;
+}
+
+bool RunNoted(CWindow* window, CDisplay* display, int seconds) {
+  Sequence& sequence = GetSequence();
+  const std::size_t index = sequence.next++;
+  web::ReportSceneStart(static_cast<int>(sequence.firstScene + index + 1),
+                        static_cast<std::uint32_t>(ClockNow() - sequence.musicStart));
+  return Effects()[sequence.firstScene + index].run(window, display, seconds);
+}
+
 // The sequence as WinMain runs it, from the scene given (0 for the first), with the music from
 // where that scene starts in the tune.
 int RunFromScene(std::size_t scene) {
@@ -46,6 +74,8 @@ int RunFromScene(std::size_t scene) {
   auto* display = new CDisplayTwo();
   display->Create();
   PlayMusic("music.mid", window->hwnd);
+  Sequence& sequence = GetSequence();
+  sequence.musicStart = ClockNow();
   const auto effects = Effects();
   std::uint32_t from = 0;
   for (std::size_t i = 0; i < scene; ++i) {
@@ -61,7 +91,13 @@ int RunFromScene(std::size_t scene) {
   for (const EffectEntry& effect : effects) {
     effect.make();
   }
-  RunSequence(window, display, effects.subspan(scene));
+  sequence.noted.assign(effects.begin() + static_cast<std::ptrdiff_t>(scene), effects.end());
+  for (EffectEntry& effect : sequence.noted) {
+    effect.run = RunNoted;
+  }
+  sequence.firstScene = scene;
+  sequence.next = 0;
+  RunSequence(window, display, sequence.noted);
   StopMusic();
   delete display;
   delete window;
@@ -129,19 +165,19 @@ int main(int argc, char** argv) {
     if (tick && frame && seed && RunStill(argv[2], *tick, *frame, *seed)) {
       status = 0;
     }
-  } else if (argc == 3 && mode == "--scene") {
-    const auto scene = ParseWholeNumber(argv[2], 1, static_cast<std::uint32_t>(Effects().size()));
+  } else if (argc == 1 || (argc == 3 && mode == "--scene")) {
+    const auto scene =
+        argc == 1 ? std::optional<std::uint32_t>{1}
+                  : ParseWholeNumber(argv[2], 1, static_cast<std::uint32_t>(Effects().size()));
     if (scene) {
       ResetForRun();
       status = RunFromScene(*scene - 1);
     }
-  } else if (argc == 1 || (argc == 3 && mode == "--virtual" && Number(argv[2]))) {
+  } else if (argc == 3 && mode == "--virtual" && Number(argv[2])) {
     ResetForRun();
-    if (argc == 3) {
-      web::SetVirtualTicks(0);
-      ResetRandom();
-      OverrideRandomSeed(*Number(argv[2]));
-    }
+    web::SetVirtualTicks(0);
+    ResetRandom();
+    OverrideRandomSeed(*Number(argv[2]));
     char emptyCommandLine[] = "";
     status = WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOW);
   }

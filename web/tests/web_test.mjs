@@ -565,6 +565,41 @@ const cases = [
       check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
     });
   }],
+  // The picture's clock keeps to the music heard, through a whole run in which the page's thread
+  // is held up for 400 ms in the first scene (the sound runs dry meanwhile) and the demo is paused
+  // for a second in the third: at each of the four cuts, the milliseconds since the music started
+  // by the clock the program reads are within 20 of the music heard by then. Both count the pause.
+  ['picture and music within 20 ms at every cut of a whole run with a stall and a pause',
+   async () => {
+    await withPage(new Set(), async (page, base, messages) => {
+      await startDemo(page, base);
+      await page.waitForTimeout(8000);
+      await page.evaluate(() => {
+        const end = performance.now() + 400;
+        while (performance.now() < end) {
+          // Nothing else runs on the page's thread meanwhile.
+        }
+      });
+      await page.waitForFunction(() => window.ordinelStats.scenes.length >= 3, null,
+                                 {timeout: 60000, polling: 200});
+      await page.waitForTimeout(4000);
+      await page.keyboard.press(' ');
+      await page.waitForTimeout(1000);
+      await page.keyboard.press(' ');
+      await page.waitForFunction(() => document.body.dataset.ended === '1', null,
+                                 {timeout: 120000, polling: 1000});
+      const stats = await page.evaluate(() => window.ordinelStats);
+      const offsets = stats.scenes.slice(1).map(scene => scene.picture - scene.music);
+      console.log(`    the picture ahead of the music by ${offsets.map(o => o.toFixed(1)).join(', ')} ` +
+                  `ms at the cuts; ${stats.underruns} underruns`);
+      check(stats.scenes.length === 5 && stats.scenes.every(scene => scene.music >= 0),
+            `scenes begun: ${JSON.stringify(stats.scenes)}`);
+      check(stats.underruns > 0, 'the sound did not run dry in the stall');
+      offsets.forEach((offset, i) => check(Math.abs(offset) <= 20,
+                                           `scene ${i + 2} began ${offset.toFixed(1)} ms ahead of the music`));
+      check(errors(messages).length === 0, `console errors: ${errors(messages).join('; ')}`);
+    });
+  }],
   ['a scene key starts the demo again at that scene, and the link names it', async () => {
     await withPage(new Set(), async (page, base, messages) => {
       await startDemo(page, `${base}?scene=4&sound=0`);

@@ -15,6 +15,8 @@ int ordinel_web_audio_wanted();
 void ordinel_web_audio_play(const float* samples, int frames);
 void ordinel_web_audio_close();
 void ordinel_web_audio_offline(const float* samples, int frames);
+// The frames played that have been heard by the page's time now, -1 where that is not known.
+double ordinel_web_audio_heard(double now);
 }
 
 namespace {
@@ -22,6 +24,7 @@ namespace {
 struct Audio {
   bool open = false;
   bool started = false;
+  int rate = 0;
   host::AudioRender render = nullptr;
   void* context = nullptr;
   std::vector<float> buffer;
@@ -50,6 +53,15 @@ void PumpAudio() {
   }
 }
 
+double HeardAudio(double now) {
+  const Audio& audio = GetAudio();
+  if (!audio.started) {
+    return -1.0;
+  }
+  const double frames = ordinel_web_audio_heard(now);
+  return frames < 0.0 ? -1.0 : frames * 1000.0 / audio.rate;
+}
+
 void DeliverOfflineAudio(const float* samples, int frames) {
   ordinel_web_audio_offline(samples, frames);
 }
@@ -69,6 +81,7 @@ int OpenAudio(int wantedSampleRate, AudioRender render, void* context) {
   }
   audio.open = true;
   audio.started = false;
+  audio.rate = rate;
   audio.render = render;
   audio.context = context;
   audio.buffer.assign(2 * kChunkFrames, 0.0f);
@@ -82,6 +95,8 @@ void StartAudio() {
     // sequencer going.
     audio.started = true;
     ordinel_web_audio_start();
+    // The tune's first frame is due now; the picture's clock keeps to what is heard of it.
+    web::FollowAudio();
   }
 }
 
@@ -94,6 +109,7 @@ void CloseAudio() {
   audio.started = false;
   audio.render = nullptr;
   audio.context = nullptr;
+  web::StopFollowingAudio();
   ordinel_web_audio_close();
 }
 

@@ -26,6 +26,11 @@ void ShowNewestFrame();
 // Writes the exit status to the console and lets the page show its end screen.
 void ReportExit(int status);
 
+// Tells the page that a scene began picture milliseconds after the music started, with the
+// milliseconds of the music's output heard by then (negative where none is), for comparing the
+// two.
+void ReportSceneStart(int scene, double picture);
+
 // While paused the program goes no further than its next present or rest, the music kept fed
 // (the caller holds the program's time meanwhile); unpausing wakes it.
 void SetPaused(bool paused);
@@ -37,6 +42,16 @@ namespace web {
 
 // Renders what the page's audio output needs next; the host calls it whenever the program yields.
 void PumpAudio();
+
+// The milliseconds of the audio output's stream that have been heard by the page's time now (as
+// performance.now() counts), from the stream's start; negative where no stream plays or what is
+// heard is not known.
+double HeardAudio(double now);
+
+// From now on the clock keeps to the audio output: the stream's first frame is due at its reading
+// now, and it is steered towards what is heard of the stream, until StopFollowingAudio.
+void FollowAudio();
+void StopFollowingAudio();
 
 }  // namespace web
 

@@ -66,6 +66,9 @@ mergeInto(LibraryManager.library, {
           .then(shown => wakeUp(shown ? 1 : 0));
     });
   },
+  ordinel_web_scene: function (scene, picture, music) {
+    Module.ordinelPage.sceneStarted(scene, picture, music);
+  },
   ordinel_web_exit: function (status) {
     console.log('ordinel: exit status ' + status);
     Module.ordinelPage.ended(status);
@@ -84,6 +87,9 @@ mergeInto(LibraryManager.library, {
   },
   ordinel_web_audio_play: function (samples, frames) {
     Module.ordinelPage.playAudio(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * frames));
+  },
+  ordinel_web_audio_heard: function (now) {
+    return Module.ordinelPage.audioHeard(now);
   },
   ordinel_web_audio_close: function () {
     Module.ordinelPage.closeAudio();

@@ -1,5 +1,6 @@
 // The web host's window: a 640 × 400 canvas in the page, its keyboard and the tab's visibility as
 // focus, message boxes as an overlay, and the yields that let the browser draw and deliver input.
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ int ordinel_web_wait(int milliseconds);
 void ordinel_web_wake();
 int ordinel_web_message_box(const char* caption, const char* text);
 void ordinel_web_exit(int status);
+void ordinel_web_scene(int scene, double picture, double music);
 }
 
 namespace {
@@ -115,6 +117,10 @@ void ShowNewestFrame() {
 
 void ReportExit(int status) {
   ordinel_web_exit(status);
+}
+
+void ReportSceneStart(int scene, double picture) {
+  ordinel_web_scene(scene, picture, HeardAudio(emscripten_get_now()));
 }
 
 void SetPaused(bool paused) {
