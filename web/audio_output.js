@@ -3,6 +3,9 @@
 const audioLead = 0.15;
 // Where there is no output device, some browsers never settle the context's resume.
 const openTimeout = 2000;
+// A context may count as running a good while before its device asks for sound (over a second
+// with PulseAudio); the program waits that long at most for it.
+const deviceTimeout = 3000;
 
 export function createAudioOutput(query, stats) {
   // Interleaved stereo: what the output was given (?capture) or the offline render (?music).
@@ -43,8 +46,19 @@ export function createAudioOutput(query, stats) {
     const output = await Promise.race([connect(context), late]);
     if (!output) {
       context.close().catch(() => {});
+      return null;
     }
+    await deviceStarted(context);
     return output;
+  }
+
+  // The picture keeps to the music heard, so a program started before the device would show its
+  // first frame standing still until the sound began.
+  async function deviceStarted(context) {
+    const until = performance.now() + deviceTimeout;
+    while (context.currentTime === 0 && performance.now() < until) {
+      await new Promise(resolve => setTimeout(resolve, 10));
+    }
   }
 
   async function connect(context) {
@@ -109,7 +123,7 @@ export function createAudioOutput(query, stats) {
       const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
       const heard = stamp && stamp.performanceTime > 0
           ? stamp.contextTime + (now - stamp.performanceTime) / 1000
-          : context.currentTime - context.baseLatency - (context.outputLatency || 0);
+          : context.currentTime - (context.baseLatency || 0) - (context.outputLatency || 0);
       return Math.min(audio.posted, Math.max(0, mark.played + heard * rate - mark.frame));
     },
     playAudio(samples) {

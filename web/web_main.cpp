@@ -41,8 +41,9 @@ std::optional<std::uint32_t> Number(const char* text) {
 bool paused = false;
 std::uint32_t runStart = 0;  // the program's tick count when the run began
 
-// The effects of a run, each of whose Run tells the page first when its scene began. The time is
-// the clock's under the program's, which counts the time paused as the music's output does.
+// The effects of a run, each of whose Run tells the page first when its scene began, by the
+// host's clock: the program's with the time it was held put back, which runs on through a pause
+// as the music's output does.
 struct Sequence {
   std::vector<EffectEntry> noted;
   std::size_t firstScene = 0;
