@@ -6,6 +6,8 @@ const openTimeout = 2000;
 // A context may count as running a good while before its device asks for sound (over a second
 // with PulseAudio); the program waits that long at most for it.
 const deviceTimeout = 3000;
+// What was given and not heard after a second, the output has stopped playing.
+const lostSeconds = 1;
 
 export function createAudioOutput(query, stats) {
   // Interleaved stereo: what the output was given (?capture) or the offline render (?music).
@@ -87,6 +89,14 @@ export function createAudioOutput(query, stats) {
     }
   }
 
+  // The frames given that the worklet has played by a frame of the context's clock: its last mark
+  // carried forward at the context's rate, never past what it was given (when the page was kept
+  // from its turn, the queue ran dry where the frames given end).
+  function playedBy(frame) {
+    const {mark} = audio;
+    return Math.min(audio.posted, Math.max(0, mark.played + frame - mark.frame));
+  }
+
   // The services the program's web host asks of the page for its sound.
   const services = {
     openAudio(wanted) {
@@ -102,29 +112,34 @@ export function createAudioOutput(query, stats) {
         audio.posted = 0;
       }
     },
+    // Its lead counts from what the worklet has played, so that the queue comes back to it after
+    // running dry.
     audioWanted() {
       if (!audio || audio.closed) {
         return 0;
       }
-      const due = (audio.context.currentTime - audio.startTime + audioLead) * audio.rate;
-      return Math.max(0, Math.floor(due - audio.posted));
+      const {context, rate} = audio;
+      const played = audio.mark ? playedBy(context.currentTime * rate)
+                                : (context.currentTime - audio.startTime) * rate;
+      return Math.max(0, Math.floor(played + audioLead * rate - audio.posted));
     },
     // The frames given that have been heard by the page's time now (ms), -1 where that is not
-    // known. The worklet's mark is carried forward at the context's rate, never past what it was
-    // given: when the page was kept from its turn, the queue ran dry where the frames given end.
+    // known: no output running, or one that does not play what it is given.
     audioHeard(now) {
       if (!audio || audio.closed || audio.context.state !== 'running') {
         return -1;
       }
-      const {context, mark, rate} = audio;
-      if (!mark) {
+      const {context, rate} = audio;
+      if (!audio.mark) {
         return 0;
       }
+      // Some engines give the timestamp on a clock of their own, ahead of the page's.
       const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-      const heard = stamp && stamp.performanceTime > 0
+      const heard = stamp && stamp.performanceTime > 0 && stamp.performanceTime <= now + 50
           ? stamp.contextTime + (now - stamp.performanceTime) / 1000
           : context.currentTime - (context.baseLatency || 0) - (context.outputLatency || 0);
-      return Math.min(audio.posted, Math.max(0, mark.played + heard * rate - mark.frame));
+      const frames = playedBy(heard * rate);
+      return audio.posted - frames > lostSeconds * rate ? -1 : frames;
     },
     playAudio(samples) {
       if (audio && !audio.closed) {

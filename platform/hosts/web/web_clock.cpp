@@ -26,13 +26,15 @@ constexpr double kTimerLateness = 1.5;
 
 // How the clock follows the music. Once a frame it runs a little faster or slower, by the error
 // over kSettle and never by more than kSlew, so that the picture's motion stays smooth; only an
-// error past kJump, such as a stall of the page leaves, is put right at once. Music that falls
-// further behind than kLost has stopped reaching the speaker: the clock goes on by itself.
+// error past kJump, such as a stall of the page leaves, is put right at once. Put back, the clock
+// stands still until it reaches the readings it has handed out, which a stall has mostly passed
+// already; where that would be longer than kLongestWait (the music was lost for a while), the
+// clock goes on from there and keeps to the music from then on.
 constexpr double kSteerEvery = 10.0;
 constexpr double kSettle = 1000.0;
 constexpr double kSlew = 0.05;
 constexpr double kJump = 50.0;
-constexpr double kLost = 1000.0;
+constexpr double kLongestWait = 1000.0;
 
 struct Clock {
   bool virtualTime = false;
@@ -74,11 +76,11 @@ void Steer(Clock& clock, double real) {
     Anchor(clock, real, reading, 1.0);
     return;
   }
+  if (clock.audioStart + heard < clock.highest - kLongestWait) {
+    clock.audioStart = clock.highest - heard;
+  }
   const double error = clock.audioStart + heard - reading;
-  if (error < -kLost) {
-    clock.following = false;
-    Anchor(clock, real, reading, 1.0);
-  } else if (std::abs(error) > kJump) {
+  if (std::abs(error) > kJump) {
     Anchor(clock, real, reading + error, 1.0);
   } else {
     Anchor(clock, real, reading, 1.0 + std::clamp(error / kSettle, -kSlew, kSlew));
