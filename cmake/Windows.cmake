@@ -8,7 +8,7 @@
 add_library(platform STATIC platform/formats/bmp_header.cpp platform/formats/whole_file.cpp
   platform/formats/midi_file.cpp platform/formats/data_files.cpp
   platform/windows/checked_load_image.cpp platform/windows/checked_mci.cpp
-  platform/windows/paced_tick_count.cpp platform/pacing/poll_pace.cpp)
+  platform/windows/paced_tick_count.cpp platform/pacing/poll_pace.cpp platform/pacing/tick_rest.cpp)
 target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform PUBLIC winmm gdi32 user32)
 
@@ -52,3 +52,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/effects/bump_effect.h AND EXISTS ${CMAKE_SOURCE_DI
   target_link_libraries(window_check PRIVATE app)
   target_link_options(window_check PRIVATE -static -static-libgcc -static-libstdc++)
 endif()
+
+# The trivial Windows program that bench/wine_pacing.sh measures the real one beside under Wine:
+# the same window and copy calls, next to no drawing. Not part of the user's zip.
+add_executable(ordinel-control WIN32 bench/wine_control.c)
+target_link_libraries(ordinel-control PRIVATE winmm gdi32 user32)
+target_link_options(ordinel-control PRIVATE -static -static-libgcc)

@@ -15,6 +15,8 @@ packages=(
   ffmpeg
   libfreetype-dev fonts-dejavu-core
   libebur128-dev
+  # The X server's record of a window's updates, for the benchmark of the Windows build under Wine.
+  libxdamage-dev
 )
 
 # Named lists replace the one above: `windows` has the cross-compilers for the Windows

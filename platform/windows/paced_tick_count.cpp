@@ -1,12 +1,35 @@
 // The Windows build's tick count and window copy: the multimedia timer's count, which the
 // executable keeps to the millisecond (timer_period.cpp), with the processor resting while a thread
-// polls it between copies, as the Linux stand-in's does (see platform/pacing/poll_pace.h).
+// polls it between copies, as the Linux stand-in's does (see platform/pacing/poll_pace.h), for as
+// long as TickRest finds this machine's sleeps allow.
+#include <cstdint>
+
 #include "platform/api/win32.h"
 #include "platform/pacing/poll_pace.h"
+#include "platform/pacing/tick_rest.h"
 
 #undef BitBlt
 
 namespace {
+
+std::int64_t Counter() {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart;
+}
+
+std::int64_t CounterRate() {
+  LARGE_INTEGER rate;
+  QueryPerformanceFrequency(&rate);
+  return rate.QuadPart;
+}
+
+platform::TickRest MakeRest() {
+  const std::int64_t rate = CounterRate();
+  return platform::TickRest(
+      rate, platform::TickRest::SleepsAreTimed([] { return timeGetTime(); }, Counter,
+                                               [](DWORD ms) { Sleep(ms); }, rate));
+}
 
 thread_local platform::PollPace pace;
 
@@ -17,15 +40,17 @@ namespace platform {
 DWORD WINAPI PacedTickCount() {
   DWORD now = timeGetTime();
   std::uint32_t until = 0;
-  while (pace.Read(now, &until)) {
-    // A sleep ends at a tick of the 1-ms timer after its length has passed, wherever in the
-    // current millisecond it began, so it stops one millisecond short of the count wanted. The last
-    // millisecond only gives other threads the processor: a sleep through it could end in the
-    // next, and the frame after a late copy would be late too.
-    const DWORD ahead = until - now;
-    Sleep(ahead > 1 ? ahead - 1 : 0);
-    now = timeGetTime();
+  if (!pace.Read(now, &until)) {
+    return now;
   }
+  // Made on the first rest, so that a thread that never polls never measures its sleeps.
+  thread_local TickRest rest = MakeRest();
+  rest.Reading(now, Counter());
+  do {
+    Sleep(rest.Length(until));
+    now = timeGetTime();
+    rest.Reading(now, Counter());
+  } while (pace.Read(now, &until));
   return now;
 }
 
