@@ -33,6 +33,8 @@ struct Machine {
   std::int64_t nanos = 1'234'567;
   platform::PollPace pace;
   int yields = 0;
+  int sleepsTaken = 0;
+  int spikeEvery = 0;  // every so many timed sleeps wake 0.5 ms late, as on a busy machine
   platform::TickRest rest;
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(nanos / 1'000'000); }
@@ -45,7 +47,8 @@ struct Machine {
     }
     const std::int64_t due = nanos + std::int64_t{ms} * 1'000'000;
     if (sleeps == Sleeps::kTimed) {
-      nanos = due + 70'000;
+      ++sleepsTaken;
+      nanos = due + (spikeEvery != 0 && sleepsTaken % spikeEvery == 0 ? 500'000 : 70'000);
     } else {
       nanos = (due + 999'999) / 1'000'000 * 1'000'000 + 5'000;
     }
@@ -125,6 +128,26 @@ TEST(TickRestTest, CopiesComeOnTheirCountAndOnlyTimedSleepsRunIntoIt) {
         EXPECT_EQ(late, 0);
       }
     }
+  }
+}
+
+// On a machine busy enough that a timed sleep now and then wakes 0.5 ms late, a sleep that ran
+// into its count and so came late backs the next ones off: few copies of a long run are late.
+TEST(TickRestTest, LateWakeUpsBackOff) {
+  for (std::int64_t draw = 0; draw < 1'000'000; draw += 50'000) {
+    SCOPED_TRACE(draw);
+    Machine machine(Sleeps::kTimed);
+    machine.spikeEvery = 7;
+    std::uint32_t copy = machine.Frame(0, 0);
+    int late = 0;
+    for (int frame = 0; frame < 1000; ++frame) {
+      const std::uint32_t next = machine.Frame(draw, copy);
+      if (frame >= 4 && next != copy + 10) {
+        ++late;
+      }
+      copy = next;
+    }
+    EXPECT_LE(late, 8);
   }
 }
 
