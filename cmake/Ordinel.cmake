@@ -18,7 +18,7 @@ endfunction()
 
 # The drawing a second time with its SIMD paths off: NAME_plain is library NAME's own sources
 # built with ORDINEL_NO_SIMD, linking the plain twin of each library NAME links that has one.
-# The plain loops are what the 32-bit Windows and the browser builds run; the twins run them here.
+# The plain loops are what the browser build runs; the twins run them here.
 function(ordinel_plain_twin name)
   get_target_property(sources ${name} SOURCES)
   get_target_property(folder ${name} SOURCE_DIR)

@@ -1,7 +1,6 @@
 // Whether the tuned drawing paths use SSE2: wherever the compiler targets it, unless the build
-// defines ORDINEL_NO_SIMD. The 32-bit Windows and the browser builds have no SSE2 and run the plain
-// loops; the tests build the drawing a second time with ORDINEL_NO_SIMD so that those loops are
-// run on this machine too.
+// defines ORDINEL_NO_SIMD. The browser build has no SSE2 and runs the plain loops; the tests build
+// the drawing a second time with ORDINEL_NO_SIMD so that those loops are run on this machine too.
 #pragma once
 
 #if defined(__SSE2__) && !defined(ORDINEL_NO_SIMD)
