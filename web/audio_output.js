@@ -133,11 +133,14 @@ export function createAudioOutput(query, stats) {
       if (!audio.mark) {
         return 0;
       }
-      // Some engines give the timestamp on a clock of their own, ahead of the page's.
+      // Some engines give the timestamp on a clock of their own, ahead of the page's, and some
+      // leave out the output's latency from it; what is heard is that far behind what the
+      // context has rendered at least.
       const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+      const rendered = context.currentTime - (context.outputLatency || 0);
       const heard = stamp && stamp.performanceTime > 0 && stamp.performanceTime <= now + 50
-          ? stamp.contextTime + (now - stamp.performanceTime) / 1000
-          : context.currentTime - (context.baseLatency || 0) - (context.outputLatency || 0);
+          ? Math.min(rendered, stamp.contextTime + (now - stamp.performanceTime) / 1000)
+          : rendered - (context.baseLatency || 0);
       const frames = playedBy(heard * rate);
       return audio.posted - frames > lostSeconds * rate ? -1 : frames;
     },
