@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "platform/formats/bmp_header.h"
 #include "platform/formats/byte_order.h"
@@ -114,17 +115,51 @@ std::string TuneProblem(const std::vector<std::uint8_t>& bytes) {
   return starts("MThd") || starts("RIFF") ? "is damaged" : "is not a MIDI file";
 }
 
+// ReadProblem, keeping what it read in contents where it could read the file.
+std::string ReadKeeping(const fs::path& path, DataKind kind, std::vector<std::uint8_t>& contents) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    return fs::is_symlink(path, error) ? "is a link to nothing" : "not found";
+  }
+  if (status.type() != fs::file_type::regular) {
+    return NotARegularFile(status.type());
+  }
+  const std::uint64_t limit = kind == DataKind::kPicture ? static_cast<std::uint64_t>(kMaxFileBytes)
+                                                         : std::uint64_t{kMaxMidiFileBytes};
+  WholeFileFailure failure{};
+  errno = 0;
+  auto bytes = ReadWholeFile(path, limit, &failure);
+  if (!bytes) {
+    switch (failure) {
+      case WholeFileFailure::kTooLarge:
+        return "is too large";
+      case WholeFileFailure::kUnreadable:
+        return errno != 0 ? std::string("cannot be read (") + std::strerror(errno) + ")"
+                          : "cannot be read";
+      case WholeFileFailure::kNotRegularFile:
+        return "is not a regular file";
+    }
+  }
+  if (bytes->empty()) {
+    return "is empty";
+  }
+  std::string problem = kind == DataKind::kPicture ? PictureProblem(*bytes) : TuneProblem(*bytes);
+  contents = std::move(*bytes);
+  return problem;
+}
+
 // ReadProblem, and for a picture that reads, whether the program can draw from it: 24 bits a
 // pixel and at least the size its effect needs.
 std::string UseProblem(const fs::path& path, const DataFile& file) {
-  std::string problem = ReadProblem(path, file.kind);
+  std::vector<std::uint8_t> bytes;
+  std::string problem = ReadKeeping(path, file.kind, bytes);
   if (!problem.empty() || file.kind != DataKind::kPicture) {
     return problem;
   }
-  const auto bytes = ReadWholeFile(path, static_cast<std::uint64_t>(kMaxFileBytes));
-  const std::optional<BmpHeader> header = bytes ? ReadBmpHeader(*bytes) : std::nullopt;
+  const std::optional<BmpHeader> header = ReadBmpHeader(bytes);
   if (!header) {
-    return "cannot be read";  // it changed since it was read a moment ago
+    return "cannot be read";
   }
   if (header->bitsPerPixel != 24) {
     return "has " + std::to_string(header->bitsPerPixel) + " bits a pixel, not 24";
@@ -204,34 +239,8 @@ fs::path DataPath(const char* name) {
 }
 
 std::string ReadProblem(const fs::path& path, DataKind kind) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) {
-    return fs::is_symlink(path, error) ? "is a link to nothing" : "not found";
-  }
-  if (status.type() != fs::file_type::regular) {
-    return NotARegularFile(status.type());
-  }
-  const std::uint64_t limit = kind == DataKind::kPicture ? static_cast<std::uint64_t>(kMaxFileBytes)
-                                                         : std::uint64_t{kMaxMidiFileBytes};
-  WholeFileFailure failure{};
-  errno = 0;
-  const auto bytes = ReadWholeFile(path, limit, &failure);
-  if (!bytes) {
-    switch (failure) {
-      case WholeFileFailure::kTooLarge:
-        return "is too large";
-      case WholeFileFailure::kUnreadable:
-        return errno != 0 ? std::string("cannot be read (") + std::strerror(errno) + ")"
-                          : "cannot be read";
-      case WholeFileFailure::kNotRegularFile:
-        return "is not a regular file";
-    }
-  }
-  if (bytes->empty()) {
-    return "is empty";
-  }
-  return kind == DataKind::kPicture ? PictureProblem(*bytes) : TuneProblem(*bytes);
+  std::vector<std::uint8_t> bytes;
+  return ReadKeeping(path, kind, bytes);
 }
 
 std::string DataFilesReport(const char* program) {
