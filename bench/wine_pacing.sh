@@ -109,7 +109,7 @@ sample() {
   local pid name kind
   for pid in "${watched[@]}"; do
     [[ -r /proc/$pid/stat ]] || continue
-    name=$(tr '\0' ' ' <"/proc/$pid/cmdline" | awk '{ n = split($1, part, /[\/\\]/); print part[n] }')
+    name=$(name_of "$pid")
     kind=wine
     [[ $pid == "$exePid" ]] && kind=exe
     [[ $pid == "$xvfb" ]] && kind=x
@@ -127,6 +127,15 @@ monotonic() {
 
 mapfile -t watched < <(prefix_processes)
 watched+=("$xvfb")
+# Wine starts a 64-bit executable as a process of its own rather than in the one started here.
+name_of() {
+  tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | awk '{ n = split($1, part, /[\/\\]/); print part[n] }'
+}
+for pid in "${watched[@]}"; do
+  if [[ $(name_of "$pid") == "${exe##*/}" ]]; then
+    exePid=$pid
+  fi
+done
 start=$(monotonic)
 sample >"$work/before"
 if [[ -n ${WINE_PACING_PERF:-} ]]; then
