@@ -61,14 +61,16 @@ LINT_DIRS = app shell display image effects platform tools
 # The checkout's path as a regular expression, for clang-tidy's file and header filters.
 ROOT_RE = $(shell printf '%s' '$(CURDIR)' | sed 's/[][\\.*^$$+?(){}|]/\\&/g')
 LINT_RE = ^$(ROOT_RE)/($(subst $(eval) ,|,$(strip $(LINT_DIRS))))/
-# The page's entry point is compiled only by Emscripten, so it is in no compile database here.
+# The page's entry point is compiled only by Emscripten, so it is in no compile database here; the
+# npm packages' own sources beside it are not ours.
 CPPCHECK_DIRS = $(LINT_DIRS) web
 SHELL_SCRIPTS = $(wildcard scripts/*.sh tests/*.sh bench/*.sh) .ci/run
 lint: build
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 	shellcheck $(SHELL_SCRIPTS)
 	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet -header-filter='$(LINT_RE)' '$(LINT_RE)' >$(BUILD)/clang-tidy.log 2>&1; ! grep -E 'warning:|error:' $(BUILD)/clang-tidy.log
-	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . $(wildcard $(CPPCHECK_DIRS))
+	cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --quiet --error-exitcode=1 -I . \
+	  -i web/node_modules $(wildcard $(CPPCHECK_DIRS))
 
 # Rewrites the data files in assets/ from their generator.
 assets: build
