@@ -17,30 +17,11 @@ for file in "$program" "$shim"; do
   [[ -e $file ]] || { echo "no $file: build the tree first (make build)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/x_session.sh
+source "$here/x_session.sh"
 
 if [[ ${PACING_XVFB:-0} = 1 || -z ${DISPLAY:-} ]]; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  pids+=("$!")
-  for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-  done
-  [[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-  DISPLAY=":$(head -n1 "$work/display")"
-  export DISPLAY
-  openbox --sm-disable >/dev/null 2>&1 &
-  pids+=("$!")
-  sleep 0.5
+  start_x_session
 fi
 
 pin=()

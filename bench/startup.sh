@@ -17,29 +17,10 @@ for file in "$program" "$shim"; do
 done
 seconds=${STARTUP_SECONDS:-3}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/x_session.sh
+source "$here/x_session.sh"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=("$!")
-sleep 0.5
+start_x_session
 
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 for run in $(seq "$runs"); do

@@ -31,38 +31,15 @@ for file in "$exe" "$logger"; do
   [[ -e $file ]] || { echo "no $file: build it first" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
+keep_work=${WINE_PACING_KEEP:-}
+stop_also() {
   if [[ -n ${WINEPREFIX:-} ]]; then
     wineserver -k 2>/dev/null || true
   fi
-  wait 2>/dev/null || true
-  [[ -n ${WINE_PACING_KEEP:-} ]] || rm -rf "$work"
 }
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-pids+=("$xvfb")
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY XAUTHORITY
-openbox --sm-disable >/dev/null 2>&1 &
-openbox=$!
-pids+=("$openbox")
-for _ in $(seq 100); do
-  wmctrl -m >/dev/null 2>&1 && break
-  sleep 0.1
-done
+# shellcheck source=bench/x_session.sh
+source "$here/x_session.sh"
+start_x_session
 export WINEPREFIX=${WINE_PACING_PREFIX:-$work/prefix} WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 native=
