@@ -119,18 +119,29 @@ TEST(DataFilesTest, TheTuneIsNamedWhenItCannotBePlayed) {
       {MusicForm::Pipe, "music.mid is a pipe"},
       {MusicForm::Picture, "music.mid is not a MIDI file"},
       {MusicForm::Hostile, "music.mid is damaged"},
-      {MusicForm::Truncated, ""},  // it plays up to the cut
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(demo_files::MusicFormName(c.form));
     const EmptyDirectory folder;
     demo_files::WritePictures();
     demo_files::WriteMusic(c.form);
-    const std::string expected = *c.why == '\0' ? ""
-                                                : "ordinel: in " + fs::current_path().string() +
-                                                      ": " + c.why + " (the demo runs without it)";
-    EXPECT_EQ(Report(), expected);
+    EXPECT_EQ(Report(), "ordinel: in " + fs::current_path().string() + ": " + c.why +
+                            " (the demo runs without it)");
   }
+}
+
+// A tune cut off part-way plays what comes before the cut; the line says so, also beside a file
+// the demo runs without.
+TEST(DataFilesTest, ATuneCutShortIsNamed) {
+  const std::string note =
+      "music.mid is damaged part-way (the tune plays what comes before the damage)";
+  const EmptyDirectory folder;
+  demo_files::WritePictures();
+  demo_files::WriteMusic(MusicForm::Truncated);
+  EXPECT_EQ(Report(), "ordinel: in " + fs::current_path().string() + ": " + note);
+  fs::remove("bump.bmp");
+  EXPECT_EQ(Report(), "ordinel: in " + fs::current_path().string() +
+                          ": bump.bmp not found (the demo runs without it); " + note);
 }
 
 TEST(DataFilesTest, AnUnreadableFileSaysWhy) {

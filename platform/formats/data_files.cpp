@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -105,8 +106,13 @@ std::string PictureProblem(const std::vector<std::uint8_t>& bytes) {
   return "is damaged";
 }
 
-std::string TuneProblem(const std::vector<std::uint8_t>& bytes) {
-  if (ReadMidi(bytes)) {
+// A tune that is cut short or broken part-way still plays what came before the damage; note says
+// so, since whoever hears parts of it missing would not know why.
+std::string TuneProblem(const std::vector<std::uint8_t>& bytes, std::string* note) {
+  if (const std::optional<MidiFile> tune = ReadMidi(bytes)) {
+    if (tune->damaged && note != nullptr) {
+      *note = "is damaged part-way (the tune plays what comes before the damage)";
+    }
     return {};
   }
   const auto starts = [&bytes](const char* tag) {
@@ -115,8 +121,10 @@ std::string TuneProblem(const std::vector<std::uint8_t>& bytes) {
   return starts("MThd") || starts("RIFF") ? "is damaged" : "is not a MIDI file";
 }
 
-// ReadProblem, keeping what it read in contents where it could read the file.
-std::string ReadKeeping(const fs::path& path, DataKind kind, std::vector<std::uint8_t>& contents) {
+// ReadProblem, keeping what it read in contents where it could read the file, and saying in note
+// what is wrong with a file that can still be used.
+std::string ReadKeeping(const fs::path& path, DataKind kind, std::vector<std::uint8_t>& contents,
+                        std::string* note = nullptr) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) {
@@ -144,16 +152,17 @@ std::string ReadKeeping(const fs::path& path, DataKind kind, std::vector<std::ui
   if (bytes->empty()) {
     return "is empty";
   }
-  std::string problem = kind == DataKind::kPicture ? PictureProblem(*bytes) : TuneProblem(*bytes);
+  std::string problem =
+      kind == DataKind::kPicture ? PictureProblem(*bytes) : TuneProblem(*bytes, note);
   contents = std::move(*bytes);
   return problem;
 }
 
 // ReadProblem, and for a picture that reads, whether the program can draw from it: 24 bits a
 // pixel and at least the size its effect needs.
-std::string UseProblem(const fs::path& path, const DataFile& file) {
+std::string UseProblem(const fs::path& path, const DataFile& file, std::string& note) {
   std::vector<std::uint8_t> bytes;
-  std::string problem = ReadKeeping(path, file.kind, bytes);
+  std::string problem = ReadKeeping(path, file.kind, bytes, &note);
   if (!problem.empty() || file.kind != DataKind::kPicture) {
     return problem;
   }
@@ -259,17 +268,29 @@ std::string DataFilesReport(const char* program) {
            Listed(names, ", ") + " (the demo runs without them)";
   }
   std::vector<std::string> problems;
+  std::vector<std::string> notes;
   for (const DataFile& file : kDataFiles) {
-    const std::string problem = UseProblem(*folder / file.name, file);
+    std::string note;
+    const std::string problem = UseProblem(*folder / file.name, file, note);
     if (!problem.empty()) {
       problems.push_back(std::string(file.name) + " " + problem);
     }
+    if (!note.empty()) {
+      notes.push_back(std::string(file.name) + " " + note);
+    }
   }
-  if (problems.empty()) {
+  if (problems.empty() && notes.empty()) {
     return {};
   }
-  return std::string(program) + ": in " + Shown(*folder) + ": " + Listed(problems, ", ") +
-         (problems.size() == 1 ? " (the demo runs without it)" : " (the demo runs without them)");
+  std::string report = std::string(program) + ": in " + Shown(*folder) + ": ";
+  if (!problems.empty()) {
+    report += Listed(problems, ", ") + (problems.size() == 1 ? " (the demo runs without it)"
+                                                             : " (the demo runs without them)");
+  }
+  if (!notes.empty()) {
+    report += (problems.empty() ? "" : "; ") + Listed(notes, "; ");
+  }
+  return report;
 }
 
 }  // namespace platform

@@ -46,8 +46,9 @@ std::filesystem::path DataPath(const char* name);
 // "is truncated"...); empty when it can.
 std::string ReadProblem(const std::filesystem::path& path, DataKind kind);
 
-// The one line that says which data files are missing or cannot be used and why, and where they
-// were looked for, without its line end; empty when every one is there and usable.
+// The one line that says which data files are missing or cannot be used and why, and which can be
+// used only in part (a tune damaged part-way), and where they were looked for, without its line
+// end; empty when every one is there and whole.
 std::string DataFilesReport(const char* program);
 
 }  // namespace platform
