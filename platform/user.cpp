@@ -77,8 +77,9 @@ void Post(std::thread::id thread, const MSG& msg) {
 }
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  // Stamped from the clock itself: a stamp is no poll of the tick counter, so it never rests.
-  return MSG{window, message, wParam, lParam, host::Ticks(), POINT{0, 0}};
+  // Stamped from the clock itself: a stamp is no poll of the tick counter, so it never rests, and
+  // on a virtual clock it moves no time on.
+  return MSG{window, message, wParam, lParam, host::StampTicks(), POINT{0, 0}};
 }
 
 // Activation follows the host window's focus; WM_ACTIVATEAPP is sent only on a change.

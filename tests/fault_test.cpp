@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -426,14 +427,13 @@ void PrintTo(const FileCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The effect that reads a picture, by its place in the table.
 int EffectOf(const std::string& file) {
-  if (file == "games.bmp") {
-    return 1;
-  }
-  if (file == "contents.bmp") {
-    return 4;
-  }
-  return 0;
+  const std::string_view name = file == "games.bmp"      ? "wave"
+                                : file == "contents.bmp" ? "tunnel"
+                                                         : "bump";
+  const EffectEntry* entry = FindEffect(name);
+  return entry == nullptr ? 0 : static_cast<int>(entry - Effects().data());
 }
 
 // One file in a faulty form; the effect that reads it shows what is said, the others are as with
@@ -497,7 +497,12 @@ std::vector<FileCase> FileCases() {
   for (const std::string& file : demo_files::PictureNames()) {
     all.forms[file] = Form::Missing;
   }
-  all.shows = {Shows::Black, Shows::Black, Shows::Good, Shows::Good, Shows::Reference};
+  // Without pictures the bump and wave scenes are black and the tunnel has no credits; the
+  // effects that read none are as with good files.
+  all.shows.assign(Effects().size(), Shows::Good);
+  all.shows[EffectOf("bump.bmp")] = Shows::Black;
+  all.shows[EffectOf("games.bmp")] = Shows::Black;
+  all.shows[EffectOf("contents.bmp")] = Shows::Reference;
   all.reference = {{"contents.bmp", Form::White}};
   all.music = demo_files::MusicForm::Missing;
   all.musicPlays = false;

@@ -58,6 +58,9 @@ bool ShowMessageBox(const char* caption, const char* text);
 // Milliseconds of a monotonic clock, wrapping at 2^32. The real host's leaves out the time the
 // process was stopped.
 std::uint32_t Ticks();
+// The clock for a message's time stamp: Ticks' reading, but where the clock moves only as it is
+// read (a virtual clock), where it stands, since stamping a message is not the program's reading.
+std::uint32_t StampTicks();
 // Lets the processor rest until the millisecond tick is about to begin, the clock having read
 // reading; returns at once when that is past, or where the clock does not run on its own.
 void RestBeforeTick(std::uint32_t reading, std::uint32_t tick);

@@ -47,6 +47,10 @@ std::uint32_t Ticks() {
   return state.lastRead;
 }
 
+std::uint32_t StampTicks() {
+  return headless::Now();
+}
+
 // The virtual clock moves only when it is read or set.
 void RestBeforeTick(std::uint32_t /*reading*/, std::uint32_t /*tick*/) {}
 

@@ -168,6 +168,10 @@ std::uint32_t Ticks() {
   return static_cast<std::uint32_t>(Running(now) / kNanosecondsPerMillisecond);
 }
 
+std::uint32_t StampTicks() {
+  return Ticks();
+}
+
 void RestBeforeTick(std::uint32_t reading, std::uint32_t tick) {
   // A wake from sleep comes about 0.1 ms late; the caller polls the rest of the way.
   constexpr std::int64_t kEarly = 50'000;

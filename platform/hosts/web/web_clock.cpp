@@ -138,6 +138,11 @@ std::uint32_t Ticks() {
   return ::Ticks(Read(clock, emscripten_get_now()));
 }
 
+std::uint32_t StampTicks() {
+  Clock& clock = GetClock();
+  return clock.virtualTime ? clock.now : Ticks();
+}
+
 void RestBeforeTick(std::uint32_t reading, std::uint32_t tick) {
   // A paused program's time stands still, so its poll would never see the next tick.
   web::WaitWhilePaused();
