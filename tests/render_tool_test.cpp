@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/effect_table.h"
 #include "display/display.h"
 #include "display/display_two.h"
 #include "effects/blob_effect.h"
@@ -145,11 +146,10 @@ TEST_F(RenderToolTest, BlobFramesFollowTheTickAndTheScreenIsTheirDither) {
 
 // Every effect draws from the project's own data files, and moves from one frame to the next.
 TEST_F(RenderToolTest, EveryEffectRendersAndMoves) {
-  for (const char* effect : {"bump", "wave", "blob", "torus", "tunnel"}) {
+  for (const EffectEntry& entry : Effects()) {
+    const std::string effect(entry.name);
     const fs::path folder = out / effect;
-    ASSERT_EQ(
-        Run(std::string(effect) + " --out " + folder.string() + " --tick 5000 --frames 20").status,
-        0)
+    ASSERT_EQ(Run(effect + " --out " + folder.string() + " --tick 5000 --frames 20").status, 0)
         << effect;
     const auto first = ReadNetpbm(folder / "frame-0000.ppm", "P6", kFrameWidth, kFrameHeight);
     const auto last = ReadNetpbm(folder / "frame-0019.ppm", "P6", kFrameWidth, kFrameHeight);
