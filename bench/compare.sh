@@ -11,18 +11,13 @@ set -euo pipefail
 
 seconds=${1:-10}
 here=$(dirname "$(realpath "$0")")
-build=$(realpath "${2:-$here/../build}")
-program="$build/ordinel"
-control="$build/bench/ordinel-control"
-shim="$build/bench/libordinel-pacing-shim.so"
-for file in "$program" "$control" "$shim"; do
-  [[ -e $file ]] || { echo "no $file: build the tree first (make build)" >&2; exit 1; }
-done
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
 music="$here/../assets/music.mid"
 
 # shellcheck source=bench/x_session.sh
 source "$here/x_session.sh"
+use_build "${2:-$here/../build}" bench/ordinel-control
+control="$build/bench/ordinel-control"
 
 start_x_session
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}

@@ -10,15 +10,10 @@ set -euo pipefail
 
 seconds=${1:-20}
 here=$(dirname "$(realpath "$0")")
-build=$(realpath "${2:-$here/../build}")
-program="$build/ordinel"
-shim="$build/bench/libordinel-pacing-shim.so"
-for file in "$program" "$shim"; do
-  [[ -e $file ]] || { echo "no $file: build the tree first (make build)" >&2; exit 1; }
-done
 
 # shellcheck source=bench/x_session.sh
 source "$here/x_session.sh"
+use_build "${2:-$here/../build}"
 
 if [[ ${PACING_XVFB:-0} = 1 || -z ${DISPLAY:-} ]]; then
   start_x_session

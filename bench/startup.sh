@@ -9,16 +9,11 @@ set -euo pipefail
 
 runs=${1:-10}
 here=$(dirname "$(realpath "$0")")
-build=$(realpath "${2:-$here/../build}")
-program="$build/ordinel"
-shim="$build/bench/libordinel-pacing-shim.so"
-for file in "$program" "$shim"; do
-  [[ -e $file ]] || { echo "no $file: build the tree first (make build)" >&2; exit 1; }
-done
 seconds=${STARTUP_SECONDS:-3}
 
 # shellcheck source=bench/x_session.sh
 source "$here/x_session.sh"
+use_build "${2:-$here/../build}"
 
 start_x_session
 

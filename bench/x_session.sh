@@ -1,7 +1,9 @@
 # Sourced by the benchmarks that run a program in a real window. Gives a work folder, removed at
 # exit unless keep_work is set, and a list pids of what was started there, stopped at exit (a
 # script that must stop more defines stop_also); start_x_session starts an Xvfb server of its own
-# as $DISPLAY with openbox on it, running when it returns, and sets xvfb to the server's pid.
+# as $DISPLAY with openbox on it, running when it returns, and sets xvfb to the server's pid;
+# use_build sets build, program and shim from a build folder and ends the script when one of them,
+# or a further file named in it, is not there.
 # shellcheck shell=bash
 
 work=$(mktemp -d)
@@ -18,6 +20,20 @@ cleanup() {
   [[ -n ${keep_work:-} ]] || rm -rf "$work"
 }
 trap cleanup EXIT
+
+use_build() {
+  local file
+  build=$(realpath "$1")
+  # shellcheck disable=SC2034 # program and shim are the sourcing script's
+  program="$build/ordinel"
+  # shellcheck disable=SC2034
+  shim="$build/bench/libordinel-pacing-shim.so"
+  shift
+  for file in ordinel bench/libordinel-pacing-shim.so "$@"; do
+    [[ -e $build/$file ]] ||
+      { echo "no $build/$file: build the tree first (make build)" >&2; exit 1; }
+  done
+}
 
 start_x_session() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

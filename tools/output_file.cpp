@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/formats/whole_file.h"
+
 namespace fs = std::filesystem;
 
 namespace tools {
@@ -9,19 +11,8 @@ namespace tools {
 namespace {
 
 std::string Kind(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::directory:
-      return "a folder";
-    case fs::file_type::fifo:
-      return "a pipe";
-    case fs::file_type::character:
-    case fs::file_type::block:
-      return "a device";
-    case fs::file_type::socket:
-      return "a socket";
-    default:
-      return "something else";
-  }
+  const std::string name = platform::FileTypeName(type);
+  return name.empty() ? "something else" : name;
 }
 
 }  // namespace

@@ -76,19 +76,8 @@ bool HoldsAnyDataFile(const fs::path& folder) {
 }
 
 std::string NotARegularFile(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::directory:
-      return "is a folder";
-    case fs::file_type::fifo:
-      return "is a pipe";
-    case fs::file_type::character:
-    case fs::file_type::block:
-      return "is a device";
-    case fs::file_type::socket:
-      return "is a socket";
-    default:
-      return "is not a regular file";
-  }
+  const std::string name = FileTypeName(type);
+  return name.empty() ? "is not a regular file" : "is " + name;
 }
 
 std::string PictureProblem(const std::vector<std::uint8_t>& bytes) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -25,5 +26,9 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
 // The same for a name the program passes; a null name is a missing file.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const char* path, std::uint64_t limit,
                                                        WholeFileFailure* failure = nullptr);
+
+// What a file of that type is, for a message: "a folder", "a pipe", "a device" or "a socket";
+// empty for any other type.
+std::string FileTypeName(std::filesystem::file_type type);
 
 }  // namespace platform
